@@ -1,0 +1,85 @@
+// Ordered multi-subscriber events. Subscribers run in the order they subscribed. A Subscription
+// unsubscribes when it is released or destroyed; it may outlive the event. A handler may
+// subscribe or unsubscribe (itself or others) while the event is being raised: a handler
+// removed during a raise is not called afterwards, one added during a raise waits for the next.
+// By-reference argument types (bool&) pass through to every handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Subscription {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::function<void()> unsubscribe) : unsubscribe_(std::move(unsubscribe)) {}
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  Subscription(Subscription&& other) noexcept : unsubscribe_(std::exchange(other.unsubscribe_, {})) {}
+  Subscription& operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+      Release();
+      unsubscribe_ = std::exchange(other.unsubscribe_, {});
+    }
+    return *this;
+  }
+  ~Subscription() { Release(); }
+
+  void Release() {
+    if (unsubscribe_) std::exchange(unsubscribe_, {})();
+  }
+  bool Active() const { return static_cast<bool>(unsubscribe_); }
+
+ private:
+  std::function<void()> unsubscribe_;
+};
+
+template <class... Args>
+class Event {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  [[nodiscard]] Subscription Subscribe(Handler handler) {
+    auto entry = std::make_shared<Entry>(Entry{std::move(handler), true});
+    entries_->push_back(entry);
+    std::weak_ptr<List> list = entries_;
+    std::weak_ptr<Entry> weakEntry = entry;
+    return Subscription([list, weakEntry] {
+      auto target = weakEntry.lock();
+      if (!target) return;
+      target->active = false;
+      if (auto owner = list.lock()) {
+        std::erase(*owner, target);
+      }
+    });
+  }
+
+  // Calls every subscriber in order. Entries are held by a snapshot so that a handler that
+  // releases subscriptions (even its own) does not pull the running handler from under itself.
+  void Raise(Args... args) const {
+    const List snapshot = *entries_;
+    for (const auto& entry : snapshot) {
+      if (entry->active) entry->handler(args...);
+    }
+  }
+
+  std::size_t SubscriberCount() const { return entries_->size(); }
+
+ private:
+  struct Entry {
+    Handler handler;
+    bool active;
+  };
+  using List = std::vector<std::shared_ptr<Entry>>;
+  std::shared_ptr<List> entries_ = std::make_shared<List>();
+};
+
+}  // namespace platform

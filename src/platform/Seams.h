@@ -1,0 +1,73 @@
+// The outside world as the core sees it: time, timers, "let pending events run", the settings
+// store, message boxes and the shell. Production plugs in Qt and the operating system; tests
+// plug in virtual time and recorders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Event.h"
+
+namespace platform {
+
+// A window timer. Periodic while enabled. Enabling a disabled timer starts a fresh countdown of
+// Interval() ms; enabling an enabled one changes nothing. Changing the interval of an enabled
+// timer restarts its countdown. Ticks arrive on the UI thread; subscribers run in the order
+// they subscribed.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual int Interval() const = 0;  // ms
+  virtual void SetInterval(int ms) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+
+  Event<> Tick;
+};
+
+// A 32-bit millisecond count since some start, which wraps; elapsed time is the unsigned
+// difference of two readings.
+class TickClock {
+ public:
+  virtual ~TickClock() = default;
+  virtual std::uint32_t Ticks() const = 0;
+};
+
+// Lets the window events that are already pending run, inside a handler.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void ProcessPending() = 0;
+};
+
+// Per-user text values by application, section and key.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual std::string GetSetting(const std::string& app, const std::string& section,
+                                 const std::string& key, const std::string& defaultValue) const = 0;
+  // Returns false when the store could not keep the value; callers may ignore it.
+  virtual bool SaveSetting(const std::string& app, const std::string& section,
+                           const std::string& key, const std::string& value) = 0;
+};
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok };
+
+// Modal message boxes. An empty title means the application's default caption.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon,
+                      MsgButtons buttons) = 0;
+};
+
+// Opens a file or web address with its default action. showMode is the Windows show command
+// (4: show without activating).
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual void Open(const std::string& target, const std::string& workingDir, int showMode) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The serial port object: opens one port at a time through the serial library, polls it every
+// 50 ms on a timer lent by its owner, gathers received bytes and raises OnComm once a burst has
+// been followed by more than FrameGapMs (100 ms) of silence, measured between polls.
+//
+// Ownership: the library, clock and lent timer belong to the caller and must outlive the
+// object. Both receive buffers are allocated once, at creation; a poll allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "platform/Seams.h"
+#include "serial/SerialLibrary.h"
+
+namespace serial {
+
+class cComm {
+ public:
+  static constexpr std::int32_t kRxChunkSize = 1024;
+  static constexpr std::int32_t kRxBufferSize = 0x5000;  // 20480
+
+  // OpenComm results.
+  static constexpr std::int32_t kOpened = 0;
+  static constexpr std::int32_t kLibraryFailed = 1;
+  static constexpr std::int32_t kAlreadyOpen = 2;
+  static constexpr std::int32_t kRateNotInTable = 3;
+
+  cComm(SerialLibrary& library, const platform::TickClock& clock);
+  ~cComm();
+  cComm(const cComm&) = delete;
+  cComm& operator=(const cComm&) = delete;
+
+  // Holds oFrmTimer as the receive poll (disabled, 50 ms); a timer held before is released.
+  void InitObject(platform::Timer& oFrmTimer);
+  // Sizes outComPortList to 100 zeros and stores the numbers 1..100 that open, ascending.
+  std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
+  // StopBit 0/1 = one/two; Parity 0/1/2 = none/odd/even; other values keep the last code.
+  std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
+                        std::int32_t Parity);
+  // Closes the port number in use, open or not. The poll keeps running.
+  void CloseComm();
+  // Writes the whole array under a write time-out scaled to the rate, then raises OnSend.
+  void SendData(const codec::Bytes& arrData);
+  // All bytes gathered since the last take (at least one byte: index 0 when none).
+  codec::Bytes GetData();
+
+  std::int32_t DataLen() const { return DataLen_; }
+  bool PortOpen() const { return PortOpen_; }
+
+  platform::Event<> OnComm;
+  platform::Event<const codec::Bytes&> OnSend;
+  // Raised once when a read reports that the open device has disappeared; the port has been
+  // closed by then.
+  platform::Event<> OnPortLost;
+
+  // Read-only views for tests and diagnostics.
+  std::int32_t PortNumber() const { return PortNumber_; }
+  std::int16_t BaudCode() const { return BaudCode_; }
+  std::int16_t ParityCode() const { return ParityCode_; }
+  std::int16_t StopBitsCode() const { return StopBitsCode_; }
+  bool RxIdle() const { return RxIdle_; }
+
+ private:
+  bool ConfigurePort();
+  void OnPollTick();
+  int ModeWord() const { return ParityCode_ | DataBitsCode_ | StopBitsCode_; }
+  int FlowControlWord() const { return (HwFlowCtrl_ == 1 ? 3 : 0) | (SwFlowCtrl_ == 1 ? 12 : 0); }
+
+  SerialLibrary& library_;
+  const platform::TickClock& clock_;
+
+  std::vector<std::uint8_t> RxChunk_;
+  std::vector<std::uint8_t> RxBuffer_;
+  std::int32_t DataLen_ = 0;
+  std::uint32_t LastRxTick_ = 0;
+  bool RxIdle_ = true;
+  std::int32_t FrameGapMs_ = 100;
+  bool PortOpen_ = false;
+  std::int32_t PortNumber_ = 1;
+  std::int16_t BaudCode_ = 12;
+  std::int16_t ParityCode_ = 0;
+  std::int16_t DataBitsCode_ = kDataBits8;
+  std::int16_t StopBitsCode_ = 0;
+  std::int16_t HwFlowCtrl_ = 0;
+  std::int16_t SwFlowCtrl_ = 0;
+  std::int16_t DtrState_ = 1;
+  std::int16_t RtsState_ = 1;
+
+  platform::Timer* oTimer_ = nullptr;
+  platform::Subscription timerSubscription_;
+};
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+std::int64_t RoundHalfEven(double value);
+
+}  // namespace serial
