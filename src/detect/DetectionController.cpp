@@ -1,0 +1,94 @@
+#include "detect/DetectionController.h"
+
+#include "codec/FrameCodec.h"
+
+namespace detect {
+
+DetectionController::DetectionController(serial::cComm& oComm, platform::Timer& Timer1,
+                                         platform::EventPump& pump, DetectionView& view,
+                                         ReplyKindSetter setReplyKind,
+                                         std::vector<std::string> lockedControls)
+    : oComm_(oComm),
+      Timer1_(Timer1),
+      pump_(pump),
+      view_(view),
+      setReplyKind_(std::move(setReplyKind)),
+      lockedControls_(std::move(lockedControls)),
+      oAC_(std::make_unique<cAutoComm>(pump)) {}
+
+DetectionController::~DetectionController() {
+  acSubscriptions_.clear();
+  oAC_.reset();
+}
+
+void DetectionController::Command1_Click() {
+  view_.SetListIndex("bt", 0);
+  view_.SetText("fhGPRSaddr", " ");
+  codec::Bytes probe = codec::GetByteArrForHexString(kProbeText, " ").value_or(codec::Bytes{});
+  codec::AppendCRC(probe);
+  view_.SetEnabled("Command1", false);
+  LockWindow();
+  if (setReplyKind_) setReplyKind_(-1);
+
+  acSubscriptions_.clear();
+  oAC_ = std::make_unique<cAutoComm>(pump_);
+  acSubscriptions_.push_back(oAC_->StartDetect.Subscribe(
+      [this](std::int32_t port, std::int32_t rate) { oAC_StartDetect(port, rate); }));
+  acSubscriptions_.push_back(oAC_->EndDetect.Subscribe(
+      [this](std::int32_t port, std::int32_t rate, bool isOK) { oAC_EndDetect(port, rate, isOK); }));
+  acSubscriptions_.push_back(oAC_->RecvData.Subscribe(
+      [this](const Bytes& data, bool& isContinue) { oAC_RecvData(data, isContinue); }));
+  acSubscriptions_.push_back(oAC_->AllOK.Subscribe([this] { oAC_AllOK(); }));
+
+  oAC_->InitComm(oComm_, Timer1_, probe);
+  oAC_->StartAutoDetect();
+}
+
+void DetectionController::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
+  view_.AppendMonitor("开始检测: COM-" + std::to_string(CurCommPort) +
+                      ", 波特率 = " + std::to_string(CurBaudrate));
+}
+
+void DetectionController::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate,
+                                        bool isOK) {
+  view_.AppendMonitor("完成检测: COM-" + std::to_string(CurCommPort) + ", 波特率 = " +
+                      std::to_string(CurBaudrate) + ", " + (isOK ? "通讯正常" : "通讯超时"));
+}
+
+void DetectionController::oAC_RecvData(const Bytes& outData, bool& isContinue) {
+  view_.AppendMonitor("收到: \r\n    " + cAutoComm::GetHEXString(outData));
+  isContinue = false;
+  if (oAC_ == nullptr) return;
+  view_.SelectListText("ComboPort", "COM" + std::to_string(oAC_->ComPort()));
+  // Combt's entries are decimal numbers without leading zeros: equal number, equal text.
+  view_.SelectListText("Combt", std::to_string(oAC_->Baudrate()));
+}
+
+void DetectionController::oAC_AllOK() {
+  view_.AppendMonitor("检测完成!");
+  // We are inside the detector's own AllOK; it touches nothing of itself after raising it.
+  acSubscriptions_.clear();
+  oAC_.reset();
+  view_.SetEnabled("Command1", true);
+  UnlockWindow();
+}
+
+void DetectionController::LockWindow() {
+  // A second click before the end keeps the states saved at the first.
+  if (locked_) return;
+  savedStates_.clear();
+  for (const auto& name : lockedControls_) {
+    savedStates_.emplace_back(name, view_.IsEnabled(name));
+    view_.SetEnabled(name, false);
+  }
+  locked_ = true;
+}
+
+void DetectionController::UnlockWindow() {
+  if (!locked_) return;
+  for (const auto& [name, enabled] : savedStates_) view_.SetEnabled(name, enabled);
+  savedStates_.clear();
+  locked_ = false;
+}
+
+}  // namespace detect

@@ -1,0 +1,90 @@
+// The main window's side of a detection, without Qt: the click of Command1, the four handlers
+// of the detector held in oAC and their monitor lines, the selection of the found port and rate
+// in the port panel, and the locking of the rest of the window while a detection runs.
+//
+// Ownership: the controller owns oAC (an idle detector from construction, a fresh one per
+// start, none from the end of a detection on). The window's cComm, Timer1, event pump and view
+// are borrowed and must outlive the controller. The window's own handlers of oComm.OnComm and
+// Timer1.Tick must be subscribed before the first start, so that they run before the detector's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "detect/cAutoComm.h"
+#include "platform/Event.h"
+#include "platform/Seams.h"
+#include "serial/cComm.h"
+
+namespace detect {
+
+// What a detection needs of the window. Controls are named by their object names.
+class DetectionView {
+ public:
+  virtual ~DetectionView() = default;
+
+  // Appends text and CR LF to the monitor box and scrolls to its end.
+  virtual void AppendMonitor(const std::string& text) = 0;
+  // Selects the first entry of a list whose text equals text; returns false and leaves the
+  // selection unchanged when no entry does.
+  virtual bool SelectListText(std::string_view list, std::string_view text) = 0;
+  // Selects entry index; returns false and changes nothing when the list has no such entry.
+  virtual bool SetListIndex(std::string_view list, int index) = 0;
+  virtual void SetText(std::string_view control, const std::string& text) = 0;
+  virtual bool IsEnabled(std::string_view control) const = 0;
+  virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+};
+
+// The probe: station 0, function 03, five registers from register 0.
+inline constexpr std::string_view kProbeText = "00 03 00 00 00 05";
+
+class DetectionController {
+ public:
+  // Sets the window's pending reply kind.
+  using ReplyKindSetter = std::function<void(std::int32_t)>;
+
+  // lockedControls: the controls a detection disables and afterwards restores (cmdOpenPort,
+  // cmdClosePort and every read, set and fixed-command button); Command1 is handled apart.
+  DetectionController(serial::cComm& oComm, platform::Timer& Timer1, platform::EventPump& pump,
+                      DetectionView& view, ReplyKindSetter setReplyKind,
+                      std::vector<std::string> lockedControls);
+  ~DetectionController();
+  DetectionController(const DetectionController&) = delete;
+  DetectionController& operator=(const DetectionController&) = delete;
+
+  // The click of Command1: starts a detection with a fresh detector.
+  void Command1_Click();
+
+  // The detector now held; nullptr once a detection has ended.
+  cAutoComm* oAC() const { return oAC_.get(); }
+  // True from a click until the detection's AllOK.
+  bool Detecting() const { return locked_; }
+
+ private:
+  void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
+  void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
+  void oAC_RecvData(const Bytes& outData, bool& isContinue);
+  void oAC_AllOK();
+  void LockWindow();
+  void UnlockWindow();
+
+  serial::cComm& oComm_;
+  platform::Timer& Timer1_;
+  platform::EventPump& pump_;
+  DetectionView& view_;
+  ReplyKindSetter setReplyKind_;
+  std::vector<std::string> lockedControls_;
+
+  std::unique_ptr<cAutoComm> oAC_;
+  std::vector<platform::Subscription> acSubscriptions_;
+  // Each locked control with the enabled state it had at the click.
+  std::vector<std::pair<std::string, bool>> savedStates_;
+  bool locked_ = false;
+};
+
+}  // namespace detect

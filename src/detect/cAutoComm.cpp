@@ -1,0 +1,185 @@
+#include "detect/cAutoComm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace detect {
+
+namespace {
+constexpr std::int64_t kAnswerBytes = 15;      // 00 03 0A, ten data bytes, CRC
+constexpr std::int64_t kModuleAnswerMs = 100;  // the module's own turn-around
+constexpr std::int64_t kSignalMs = 200;        // last poll that reads bytes, then > 100 ms quiet
+constexpr int kTableFloorMs = 100;
+}  // namespace
+
+int ReplyTimeoutMs(std::int32_t baudrate, std::size_t probeBytes) {
+  if (baudrate <= 0) return kTableFloorMs;
+  const auto bytes = static_cast<std::int64_t>(probeBytes);
+  const auto tableMs =
+      std::max<std::int64_t>(std::llround(45000.0 * static_cast<double>(bytes) / baudrate),
+                             kTableFloorMs);
+  // Line time rounded up: an answer signalled a fraction of a millisecond after the time-out
+  // would otherwise land in the next try.
+  const std::int64_t lineBits = (bytes + kAnswerBytes) * 10 * 1000;
+  const std::int64_t neededMs = (lineBits + baudrate - 1) / baudrate + kModuleAnswerMs + kSignalMs;
+  return static_cast<int>(std::min<std::int64_t>(std::max(tableMs, neededMs),
+                                                 std::numeric_limits<int>::max()));
+}
+
+cAutoComm::cAutoComm(platform::EventPump& pump) : pump_(pump) {
+  // The list is a constant; an unreadable one leaves the detector with nothing to try.
+  BaudList_ = codec::initArr_Long(kBaudListText).value_or(std::vector<std::int32_t>{});
+}
+
+cAutoComm::~cAutoComm() {
+  *alive_ = false;
+  Detach();
+}
+
+std::int32_t cAutoComm::Baudrate() const {
+  if (BaudIndex_ < 0 || BaudIndex_ > LastBaudIndex()) return 0;
+  return BaudList_[static_cast<std::size_t>(BaudIndex_)];
+}
+
+void cAutoComm::InitComm(serial::cComm& oFrmComm, platform::Timer& oFrmTimer,
+                         const Bytes& arrSendBuff) {
+  Detach();
+  oFrmComm.CloseComm();
+  oFrmTimer.SetEnabled(false);
+  oFrmTimer.SetInterval(kSettleIntervalMs);
+  oComm_ = &oFrmComm;
+  oTimer_ = &oFrmTimer;
+  onCommSubscription_ = oFrmComm.OnComm.Subscribe([this] { oComm_OnComm(); });
+  onSendSubscription_ = oFrmComm.OnSend.Subscribe([this](const Bytes& sent) { oComm_OnSend(sent); });
+  tickSubscription_ = oFrmTimer.Tick.Subscribe([this] { oTimer_Tick(); });
+  ProbeFrame_ = arrSendBuff;
+  DetectState_ = kIdle;
+  ComPort_ = 0;
+  BaudIndex_ = -1;
+}
+
+void cAutoComm::StartAutoDetect() {
+  if (oTimer_ == nullptr) return;
+  DetectState_ = kTryNext;
+  ComPort_ = 0;
+  BaudIndex_ = -1;
+  oTimer_->SetEnabled(true);
+}
+
+void cAutoComm::Detach() {
+  onCommSubscription_.Release();
+  onSendSubscription_.Release();
+  tickSubscription_.Release();
+  oComm_ = nullptr;
+  oTimer_ = nullptr;
+}
+
+void cAutoComm::oComm_OnComm() {
+  if (oTimer_ == nullptr) return;
+  oTimer_->SetEnabled(false);
+  oTimer_->SetInterval(kSettleIntervalMs);
+  oTimer_->SetEnabled(true);
+  DetectState_ = kReplyArrived;
+}
+
+void cAutoComm::oTimer_Tick() {
+  if (oTimer_ == nullptr || oComm_ == nullptr) return;
+  oTimer_->SetEnabled(false);
+  // Each branch may end the detection by raising AllOK, after which nothing here may touch
+  // the object: return straight away.
+  switch (DetectState_) {
+    case kTryNext:
+      TryNext();
+      return;
+    case kAwaitReply: {
+      oComm_->CloseComm();
+      ScheduleNextTry();
+      EndDetect.Raise(ComPort_, Baudrate(), false);
+      return;
+    }
+    case kReplyArrived:
+      ReplyArrived();
+      return;
+    default:
+      return;
+  }
+}
+
+void cAutoComm::ScheduleNextTry() {
+  oTimer_->SetInterval(kStepIntervalMs);
+  oTimer_->SetEnabled(true);
+  DetectState_ = kTryNext;
+}
+
+void cAutoComm::Finish() {
+  DetectState_ = kIdle;
+  Detach();
+  AllOK.Raise();  // last: a handler may destroy the detector
+}
+
+void cAutoComm::TryNext() {
+  if (BaudIndex_ >= LastBaudIndex() || ComPort_ == 0) {
+    BaudIndex_ = -1;
+    ++ComPort_;
+    if (ComPort_ > kLastPort || BaudList_.empty()) {
+      Finish();
+      return;
+    }
+  }
+  ++BaudIndex_;
+  const std::int32_t rate = Baudrate();
+  StartDetect.Raise(ComPort_, rate);
+
+  // The pump runs window events inside this tick; the window may even drop the detector then.
+  const std::shared_ptr<bool> alive = alive_;
+  oComm_->CloseComm();
+  pump_.ProcessPending();
+  if (!*alive || oComm_ == nullptr) return;
+  const std::int32_t status = oComm_->OpenComm(ComPort_, rate, 0, 0);
+
+  if (oComm_->PortOpen()) {
+    oComm_->SendData(ProbeFrame_);
+    pump_.ProcessPending();
+    if (!*alive || oComm_ == nullptr) return;
+    DetectState_ = kAwaitReply;
+    oTimer_->SetInterval(ReplyTimeoutMs(rate, ProbeFrame_.size()));
+    oTimer_->SetEnabled(true);
+    return;
+  }
+
+  EndDetect.Raise(ComPort_, rate, false);
+  if (!*alive || oComm_ == nullptr) return;
+  // A rate the port object has no code for says nothing about the port: only that rate is
+  // skipped. Any other failure to open skips the rest of the port.
+  if (status != serial::cComm::kRateNotInTable) BaudIndex_ = LastBaudIndex();
+  ScheduleNextTry();
+}
+
+void cAutoComm::ReplyArrived() {
+  RecvBuffer_ = oComm_->GetData();
+  ContinueFlag_ = false;
+  oComm_->CloseComm();
+
+  const auto length = static_cast<std::int16_t>(
+      std::min<std::size_t>(RecvBuffer_.size(), std::numeric_limits<std::int16_t>::max()));
+  if (!codec::CheckCRC(RecvBuffer_, length).value_or(false)) {
+    // Noise or a garbled answer at a wrong rate: not an answer, the search goes on.
+    ScheduleNextTry();
+    EndDetect.Raise(ComPort_, Baudrate(), false);
+    return;
+  }
+
+  const std::shared_ptr<bool> alive = alive_;
+  RecvData.Raise(RecvBuffer_, ContinueFlag_);
+  if (!*alive) return;
+  EndDetect.Raise(ComPort_, Baudrate(), true);
+  if (!*alive || oTimer_ == nullptr) return;
+  if (!ContinueFlag_) {
+    Finish();
+    return;
+  }
+  ScheduleNextTry();
+}
+
+}  // namespace detect

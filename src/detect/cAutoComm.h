@@ -1,0 +1,136 @@
+// The port and baud-rate detector: tries ports 1 to 16, on each the rates of BaudList in order,
+// sending one probe frame per try on a borrowed serial port object and waiting for a frame that
+// passes the CRC check. It reports each try through StartDetect / EndDetect, an answer through
+// RecvData and the end of the search through AllOK.
+//
+// Ownership: the detector borrows the window's cComm and step timer from InitComm until it ends
+// (or is destroyed); both must outlive that span. It subscribes to their events after the
+// window's own handlers, so that on every tick the window's stopping of the timer comes first
+// and the detector's re-arming stands. The event pump lets pending window events run inside a
+// tick (after closing the port, and after sending the probe).
+//
+// Timing (ms): the first try comes 300 ms after StartAutoDetect; 10 ms pass between tries; a
+// try waits ReplyTimeoutMs(rate) for a frame, and a frame, once signalled, is taken 300 ms
+// later. Raising AllOK is the very last thing the detector does in that tick, so a handler may
+// destroy it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "platform/Event.h"
+#include "platform/Seams.h"
+#include "serial/cComm.h"
+
+namespace detect {
+
+using codec::Bytes;
+
+// The rates a detection tries, in order.
+inline constexpr std::string_view kBaudListText =
+    "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+inline constexpr std::int32_t kFirstPort = 1;
+inline constexpr std::int32_t kLastPort = 16;
+inline constexpr int kStepIntervalMs = 10;   // between two tries
+inline constexpr int kSettleIntervalMs = 300;  // from a signalled frame to its take; first try
+
+// Time a try waits for the port object to signal a frame, in ms: the larger of the probe's line
+// time times 4.5 (at least 100 ms) and the time an answer really needs to be signalled (the
+// probe plus a 15-byte answer on the line at 10 bits per byte, 100 ms for the module to answer,
+// 200 ms for the port object's poll and silence), rounded up. probeBytes is the probe length.
+int ReplyTimeoutMs(std::int32_t baudrate, std::size_t probeBytes = 8);
+
+class cAutoComm {
+ public:
+  // DetectState values.
+  static constexpr std::int32_t kIdle = 0;
+  static constexpr std::int32_t kTryNext = 1;
+  static constexpr std::int32_t kAwaitReply = 2;
+  static constexpr std::int32_t kReplyArrived = 3;
+
+  // pump must outlive the detector. Creation fills BaudList; the detector is idle.
+  explicit cAutoComm(platform::EventPump& pump);
+  ~cAutoComm();
+  cAutoComm(const cAutoComm&) = delete;
+  cAutoComm& operator=(const cAutoComm&) = delete;
+
+  // Closes the port, stops the timer at 300 ms, takes both objects (their events reach the
+  // detector from now on), copies the probe and resets the search.
+  void InitComm(serial::cComm& oFrmComm, platform::Timer& oFrmTimer, const Bytes& arrSendBuff);
+  // Starts the search; the first try comes one timer interval (300 ms) later. Does nothing
+  // before InitComm or after the detector has ended.
+  void StartAutoDetect();
+
+  // The frame codec's operations, as the window uses them for its log.
+  static bool GetCRC(std::span<const std::uint8_t> Data, std::int16_t Nums, std::uint8_t& crcL,
+                     std::uint8_t& crcH) {
+    return codec::GetCRC(Data, Nums, crcL, crcH);
+  }
+  static std::optional<bool> CheckCRC(std::span<const std::uint8_t> Data, std::int16_t Nums) {
+    return codec::CheckCRC(Data, Nums);
+  }
+  static std::string GetHEXString(std::span<const std::uint8_t> bData) {
+    return codec::GetHEXString(bData);
+  }
+  static std::optional<Bytes> GetByteArrForHexString(std::string_view inHexString,
+                                                     std::string_view Delimiter) {
+    return codec::GetByteArrForHexString(inHexString, Delimiter);
+  }
+
+  // Port under test: 0 before the first try, 1..16 during the search, 17 once all are done.
+  std::int32_t ComPort() const { return ComPort_; }
+  // Rate under test, BaudList(BaudIndex); 0 when no rate is under test.
+  std::int32_t Baudrate() const;
+
+  // Read-only views for tests and diagnostics.
+  std::int32_t DetectState() const { return DetectState_; }
+  std::int32_t BaudIndex() const { return BaudIndex_; }
+  const std::vector<std::int32_t>& BaudList() const { return BaudList_; }
+  // True from InitComm until the search ends: the borrowed objects' events reach the detector.
+  bool Attached() const { return oComm_ != nullptr; }
+
+  // An answer arrived (CRC right). A handler sets isContinue (false when raised) to go on.
+  platform::Event<const Bytes&, bool&> RecvData;
+  platform::Event<std::int32_t, std::int32_t> StartDetect;      // port, rate
+  platform::Event<std::int32_t, std::int32_t, bool> EndDetect;  // port, rate, isOK
+  platform::Event<> AllOK;
+
+ private:
+  void oComm_OnComm();
+  void oComm_OnSend(const Bytes&) {}
+  void oTimer_Tick();
+  void TryNext();
+  void ReplyArrived();
+  void ScheduleNextTry();
+  // Ends the search: lets go of the borrowed objects, then raises AllOK as the last act.
+  void Finish();
+  // Lets go of the borrowed objects; the detector is idle from then on.
+  void Detach();
+  std::int32_t LastBaudIndex() const { return static_cast<std::int32_t>(BaudList_.size()) - 1; }
+
+  platform::EventPump& pump_;
+  // Cleared on destruction; a tick that lets window events run checks it before going on.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::int32_t DetectState_ = kIdle;
+  std::vector<std::int32_t> BaudList_;
+  std::int32_t ComPort_ = 0;
+  std::int32_t BaudIndex_ = -1;
+  Bytes ProbeFrame_;
+  Bytes RecvBuffer_;
+  bool ContinueFlag_ = false;
+
+  serial::cComm* oComm_ = nullptr;
+  platform::Timer* oTimer_ = nullptr;
+  platform::Subscription onCommSubscription_;
+  platform::Subscription onSendSubscription_;
+  platform::Subscription tickSubscription_;
+};
+
+}  // namespace detect
