@@ -1,0 +1,232 @@
+#include "device/Protocol.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "device/NumberText.h"
+
+namespace device {
+
+namespace {
+
+constexpr std::string_view kBaudList = "bt";
+constexpr int kUnsupportedBaudIndex = 8;  // "43000": the PC side cannot run it
+constexpr int kFallbackBaudIndex = 5;     // "9600"
+
+constexpr std::array<std::string_view, Protocol::kButtonCount> MakeButtonNames() {
+  std::array<std::string_view, Protocol::kButtonCount> names{};
+  std::size_t i = 0;
+  for (const auto& row : kReadCommands) names[i++] = row.button;
+  for (const auto& row : kWriteCommands) names[i++] = row.button;
+  return names;
+}
+
+constexpr auto kButtonNames = MakeButtonNames();
+
+// " HH LL": the register address as two byte pieces, high first.
+std::string RegisterPieces(std::uint16_t reg) {
+  return " " + BytePiece(reg >> 8) + " " + BytePiece(reg & 0xFF);
+}
+
+}  // namespace
+
+Protocol::Protocol(View& view, platform::Dialogs& dialogs, serial::cComm& oComm,
+                   platform::Timer& Timer1)
+    : view_(view), dialogs_(dialogs), oComm_(oComm), Timer1_(Timer1) {
+  commSubscription_ = oComm_.OnComm.Subscribe([this] { oComm_OnComm(); });
+  timerSubscription_ = Timer1_.Tick.Subscribe([this] { Timer1_Timer(); });
+}
+
+std::span<const std::string_view> Protocol::ButtonNames() { return kButtonNames; }
+
+bool Protocol::Press(std::string_view buttonName) {
+  for (const auto& row : kReadCommands) {
+    if (row.button == buttonName) {
+      PressRead(row);
+      return true;
+    }
+  }
+  for (const auto& row : kWriteCommands) {
+    if (row.button == buttonName) {
+      PressWrite(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Protocol::OnBtEvent() {
+  if (view_.ListIndex(kBaudList) == kUnsupportedBaudIndex) {
+    view_.SetListIndex(kBaudList, kFallbackBaudIndex);
+  }
+}
+
+void Protocol::PressRead(const ReadCommand& command) {
+  ReplyKind_ = command.kind;
+  switch (command.clear) {
+    case Clear::Nothing:
+      break;
+    case Clear::EmptyText:
+      view_.SetText(command.target, "");
+      break;
+    case Clear::SpaceText:
+      view_.SetText(command.target, " ");
+      break;
+    case Clear::NoSelection:
+      view_.SetListIndex(command.target, -1);
+      break;
+  }
+  const auto station = StationPiece();
+  if (!station) return;
+  SendHexCommand(*station + " 03" + RegisterPieces(command.reg) + " 00 01");
+}
+
+void Protocol::PressWrite(const WriteCommand& command) {
+  // Pressing a button takes the focus from "bt", whose validate event runs the guard first; run
+  // it here too, so that "43000" can never be written even when that event was missed.
+  if (command.control == kBaudList) OnBtEvent();
+
+  int listIndex = -1;
+  if (command.source == ValueSource::ListSelection) {
+    listIndex = ResolvedListIndex(command.control);
+    if (command.selectionRequired && listIndex < 0) {
+      ShowBox(kSelectFirstText, platform::MsgIcon::None);
+      return;
+    }
+  }
+  ReplyKind_ = command.kind;
+  const auto value = WriteValue(command, listIndex);
+  if (!value) {
+    ShowBox(kBadValueText, platform::MsgIcon::Information);
+    return;
+  }
+  const auto station = StationPiece();
+  if (!station) return;
+  SendHexCommand(*station + " 06" + RegisterPieces(command.reg) + " " + BytePiece(value->high) +
+                 " " + BytePiece(value->low));
+}
+
+std::optional<std::string> Protocol::StationPiece() {
+  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  if (!address) {
+    // Wrapping such text onto another address (256 onto broadcast 0) could reconfigure the
+    // wrong modules on a shared bus.
+    ShowBox(kBadStationText, platform::MsgIcon::Information);
+    return std::nullopt;
+  }
+  return BytePiece(*address);
+}
+
+int Protocol::ResolvedListIndex(std::string_view list) const {
+  const int selected = view_.ListIndex(list);
+  if (selected >= 0) return selected;
+  // A combo also takes typed text; text equal to an entry means that entry.
+  const std::string typed = view_.Text(list);
+  const int count = view_.ListCount(list);
+  for (int index = 0; index < count; ++index) {
+    if (view_.ListItem(list, index) == typed) return index;
+  }
+  return -1;
+}
+
+std::optional<ValueBytes> Protocol::WriteValue(const WriteCommand& command, int listIndex) const {
+  const std::string separator = view_.DecimalSeparator();
+  switch (command.encoding) {
+    case WriteEncoding::Fixed:
+      return ValueBytes{static_cast<std::uint8_t>(command.fixedValue >> 8),
+                        static_cast<std::uint8_t>(command.fixedValue & 0xFF)};
+    case WriteEncoding::ListIndex:
+      return EncodeListIndex(listIndex);
+    case WriteEncoding::SensorTypeCode: {
+      if (listIndex < 0 || listIndex > 0xFF) return std::nullopt;
+      std::uint8_t code = 0;
+      ListIndex_to_type(static_cast<std::uint8_t>(listIndex), code);
+      return ValueBytes{0x00, code};
+    }
+    case WriteEncoding::SplitListIndex:
+      return EncodeSplitNumber(listIndex);
+    case WriteEncoding::SplitNumber:
+      return EncodeSplitNumberText(view_.Text(command.control), separator);
+    case WriteEncoding::Tenths:
+      return EncodeTenthsText(view_.Text(command.control), separator);
+    case WriteEncoding::SignedInteger:
+      return EncodeSignedIntegerText(view_.Text(command.control), separator);
+  }
+  return std::nullopt;
+}
+
+SendResult Protocol::SendHexCommand(std::string_view text) {
+  auto frame = codec::GetByteArrForHexString(text, " ");
+  if (!frame) return SendResult::BadText;
+  codec::AppendCRC(*frame);
+  if (!oComm_.PortOpen()) {
+    ShowBox(kPortClosedText, platform::MsgIcon::Information);
+    return SendResult::PortClosed;
+  }
+  oComm_.SendData(*frame);
+  if (AllowMonitor_) Log(kSentLog, *frame);
+  return SendResult::Sent;
+}
+
+void Protocol::oComm_OnComm() {
+  if (ReplyKind_ == -1) return;
+  Timer1_.SetEnabled(false);
+  Timer1_.SetEnabled(true);
+}
+
+void Protocol::Timer1_Timer() {
+  Timer1_.SetEnabled(false);
+  if (ReplyKind_ != -1) ParseReply();
+}
+
+void Protocol::ParseReply() {
+  if (ReplyKind_ == -1) return;
+  ReplyData_ = oComm_.GetData();
+  // Decode and log this take even if a modal box below lets another take replace ReplyData.
+  const codec::Bytes reply = ReplyData_;
+  if (reply.size() < 2) return;
+  if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
+  const auto crcOk = codec::CheckCRC(reply, static_cast<std::int16_t>(reply.size()));
+  if (!crcOk || !*crcOk) return;
+
+  // An exception reply carries its code and CRC where a value would stand; it is only logged.
+  const bool exceptionReply = (reply[1] & 0x80) != 0;
+  if (!exceptionReply) DecodeByKind(ReplyKind_, reply);
+  if (AllowMonitor_) Log(kReceivedLog, reply);
+}
+
+void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
+  if (kind == kResetConfirmKind) {
+    constexpr auto guard = registers::kResetGuard;
+    if (reply.size() > 5 && reply[4] == (guard >> 8) && reply[5] == (guard & 0xFF)) {
+      ShowBox(kResetDoneText, platform::MsgIcon::None);
+    }
+    return;
+  }
+  const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
+                                 [kind](const ReadCommand& r) { return r.kind == kind; });
+  if (row == std::end(kReadCommands)) return;  // kind 0 and unknown kinds: only logged
+  Decode(row->decoding, reply, view_, row->target, DecodedValue_);
+}
+
+void Protocol::ShowBox(std::string_view text, platform::MsgIcon icon) {
+  dialogs_.MsgBox(std::string(text), "", icon, platform::MsgButtons::Ok);
+}
+
+void Protocol::Log(std::string_view prefix, const codec::Bytes& frame) {
+  view_.AppendMonitor(std::string(prefix) + "\r\n" + codec::GetHEXString(frame));
+}
+
+void Protocol::byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B) {
+  device::byte_to_Integer(Nums, a, B);
+}
+
+void Protocol::type_to_ListIndex(std::uint8_t intype, std::int16_t& outData) {
+  device::type_to_ListIndex(intype, outData);
+}
+
+void Protocol::ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData) {
+  device::ListIndex_to_type(intype, outData);
+}
+
+}  // namespace device

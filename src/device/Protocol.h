@@ -1,0 +1,126 @@
+// The main window's side of the Modbus RTU dialogue with a TW17 module: the request pipeline
+// (SendHexCommand), the reply intake (oComm_OnComm, the one-shot Timer1, ParseReply), the 21
+// read buttons, the 22 write buttons and the guard of the baud-rate list "bt".
+//
+// Ownership: the view, dialogs, serial port object and Timer1 belong to the window and must
+// outlive the Protocol. The constructor subscribes to oComm.OnComm and Timer1.Tick; create the
+// Protocol before anything else subscribes to Timer1 (the detector), because the window's tick
+// handler must run first on every tick. The window never sets Timer1's interval (300 ms as
+// placed); this object only enables and disables it.
+//
+// Requests go out one per press; there is no waiting and no time-out. Any reply whose CRC is
+// right is decoded by whatever ReplyKind is pending when it is taken, 300 ms after the last
+// OnComm. ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing and a
+// tick of Timer1 only stops it.
+//
+// Refusals, each with a message box and nothing on the line:
+//   port closed                        "串口未打开!" (information icon)
+//   Slaveaddr not a whole number 0..255 "站地址无效，请输入0-255之间的整数!" (information icon)
+//   a value that cannot be encoded      "输入的数值无效!" (information icon)
+//   a list without selection            "请先选择" CR LF (no icon)
+// A read button has set ReplyKind and cleared its target before any refusal but "请先选择";
+// a write button has set ReplyKind before a refusal of its value or the station address.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "codec/FrameCodec.h"
+#include "device/CommandTables.h"
+#include "device/Encoding.h"
+#include "device/View.h"
+#include "platform/Event.h"
+#include "platform/Seams.h"
+#include "serial/cComm.h"
+
+namespace device {
+
+inline constexpr std::string_view kPortClosedText = "串口未打开!";
+inline constexpr std::string_view kSelectFirstText = "请先选择\r\n";
+inline constexpr std::string_view kResetDoneText = "复位成功";
+inline constexpr std::string_view kBadStationText = "站地址无效，请输入0-255之间的整数!";
+inline constexpr std::string_view kBadValueText = "输入的数值无效!";
+inline constexpr std::string_view kSentLog = "发送: ";
+inline constexpr std::string_view kReceivedLog = "接收: ";
+
+// What SendHexCommand did with a request text.
+enum class SendResult {
+  Sent,        // written to the open port (and logged when AllowMonitor)
+  PortClosed,  // "串口未打开!" shown; nothing sent or logged
+  BadText,     // not request text; nothing sent, shown or logged
+};
+
+class Protocol {
+ public:
+  static constexpr std::size_t kButtonCount = kReadCommandCount + kWriteCommandCount;
+
+  Protocol(View& view, platform::Dialogs& dialogs, serial::cComm& oComm,
+           platform::Timer& Timer1);
+  Protocol(const Protocol&) = delete;
+  Protocol& operator=(const Protocol&) = delete;
+
+  // Names of every read, set and fixed-command button this object handles (43), read buttons
+  // first, so that the window can wire each button to Press generically.
+  static std::span<const std::string_view> ButtonNames();
+
+  // The click of a button by its control name. False, doing nothing, for a name not handled.
+  bool Press(std::string_view buttonName);
+
+  // The guard of "bt", for its click, change and validate events: "43000" (index 8) is moved to
+  // "9600" (index 5).
+  void OnBtEvent();
+
+  int ReplyKind() const { return ReplyKind_; }
+  void SetReplyKind(int kind) { ReplyKind_ = kind; }
+  // The last take of ParseReply, also when it was then dropped.
+  const codec::Bytes& ReplyData() const { return ReplyData_; }
+  // The value last stored by a signed decoding; 0 at creation.
+  float DecodedValue() const { return DecodedValue_; }
+  bool AllowMonitor() const { return AllowMonitor_; }
+  void SetAllowMonitor(bool allow) { AllowMonitor_ = allow; }
+
+  // Request text (two-digit hex bytes, single spaces) -> frame with CRC -> the open port, then
+  // the "发送: " log line.
+  SendResult SendHexCommand(std::string_view text);
+  // Takes the received bytes, drops a take shorter than 2 bytes or failing the CRC, decodes the
+  // rest by ReplyKind (exception replies are not decoded) and logs "接收: ".
+  void ParseReply();
+  // Handlers of oComm.OnComm and Timer1.Tick; public so that a test can drive them directly.
+  void oComm_OnComm();
+  void Timer1_Timer();
+
+  static void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);
+  static void type_to_ListIndex(std::uint8_t intype, std::int16_t& outData);
+  static void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData);
+
+ private:
+  void PressRead(const ReadCommand& command);
+  void PressWrite(const WriteCommand& command);
+  // Byte piece of the station address, or nullopt after showing why there is none.
+  std::optional<std::string> StationPiece();
+  // Selected index, or the index of the entry equal to the typed text; -1 when neither.
+  int ResolvedListIndex(std::string_view list) const;
+  std::optional<ValueBytes> WriteValue(const WriteCommand& command, int listIndex) const;
+  void DecodeByKind(int kind, const codec::Bytes& reply);
+  void ShowBox(std::string_view text, platform::MsgIcon icon);
+  void Log(std::string_view prefix, const codec::Bytes& frame);
+
+  View& view_;
+  platform::Dialogs& dialogs_;
+  serial::cComm& oComm_;
+  platform::Timer& Timer1_;
+
+  int ReplyKind_ = 0;
+  codec::Bytes ReplyData_;
+  float DecodedValue_ = 0.0F;
+  bool AllowMonitor_ = true;
+
+  platform::Subscription commSubscription_;
+  platform::Subscription timerSubscription_;
+};
+
+}  // namespace device
