@@ -1,0 +1,47 @@
+// Line settings on both ends of the simulated link, and the rule that decides whether bytes
+// sent by the host at its settings are understood by the module at its own. Always 8 data bits
+// on the module's side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+// Values are the module's list indexes (registers 0x0009 and 0x0008).
+enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2 };
+enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
+
+// The module's framing: 8 data bits, a parity and stop bits, at a rate in bit/s.
+struct LineSettings {
+  std::int32_t baud = 9600;
+  Parity parity = Parity::None;
+  StopBits stop = StopBits::One;
+
+  bool operator==(const LineSettings&) const = default;
+};
+
+// What the host's port is set to, as read from its terminal settings. baud is 0 when the
+// rate is not one the host can name.
+struct HostLine {
+  std::int32_t baud = 0;
+  int dataBits = 8;
+  Parity parity = Parity::None;
+  int stopBits = 1;  // 1 or 2
+
+  bool operator==(const HostLine&) const = default;
+};
+
+// True when a module at `module` reads the host's bytes correctly: same rate, 8 data bits, same
+// parity and the same stop bits. A host cannot send 1.5 stop bits; a module set to 1.5 reads a
+// host's 2 stop bits (its receiver waits for 1.5), so that pair matches too.
+bool LineMatches(const LineSettings& module, const HostLine& host);
+
+// "9600 8N1", "19200 8E2", "4800 8O1.5": for logs.
+std::string Describe(const LineSettings& line);
+std::string Describe(const HostLine& line);
+
+// Bits per character on the module's line: start, 8 data, parity, stop (1.5 rounds up).
+int BitsPerCharacter(const LineSettings& line);
+
+}  // namespace sim

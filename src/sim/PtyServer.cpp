@@ -1,0 +1,233 @@
+#include "sim/PtyServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <utility>
+
+namespace sim {
+namespace {
+
+struct SpeedRow {
+  speed_t code;
+  std::int32_t baud;
+};
+
+constexpr std::array<SpeedRow, 19> kSpeeds{{
+    {B50, 50},       {B75, 75},       {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
+}};
+
+std::int32_t BaudOfSpeed(speed_t code) {
+  for (const SpeedRow& row : kSpeeds) {
+    if (row.code == code) return row.baud;
+  }
+  return 0;
+}
+
+std::optional<speed_t> SpeedOfBaud(std::int32_t baud) {
+  for (const SpeedRow& row : kSpeeds) {
+    if (row.baud == baud) return row.code;
+  }
+  return std::nullopt;
+}
+
+// Signed distance from now to due on the wrapping tick.
+std::int32_t MsUntil(std::uint32_t due, std::uint32_t now) {
+  return static_cast<std::int32_t>(due - now);
+}
+
+}  // namespace
+
+std::uint32_t MonotonicTick() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000U +
+                  static_cast<std::uint64_t>(ts.tv_nsec) / 1000000U;
+  return static_cast<std::uint32_t>(ms);
+}
+
+std::optional<PtyServer> PtyServer::Create(const LineSettings& initialLine, std::string& error) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    error = std::string("posix_openpt: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const char* name = nullptr;
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || (name = ptsname(master)) == nullptr) {
+    error = std::string("preparing the pty: ") + std::strerror(errno);
+    close(master);
+    return std::nullopt;
+  }
+  std::string path(name);
+  const int slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) {
+    error = "opening " + path + ": " + std::strerror(errno);
+    close(master);
+    return std::nullopt;
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+
+  // Raw, so that nothing echoes the module's frames back to it; at the module's settings so a
+  // tool that never sets the line still talks to it.
+  termios tio{};
+  if (tcgetattr(slave, &tio) == 0) {
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
+    if (initialLine.parity != Parity::None) tio.c_cflag |= PARENB;
+    if (initialLine.parity == Parity::Odd) tio.c_cflag |= PARODD;
+    if (initialLine.stop != StopBits::One) tio.c_cflag |= CSTOPB;
+    if (const auto speed = SpeedOfBaud(initialLine.baud)) {
+      cfsetispeed(&tio, *speed);
+      cfsetospeed(&tio, *speed);
+    }
+    tcsetattr(slave, TCSANOW, &tio);
+  }
+  return PtyServer(master, slave, std::move(path));
+}
+
+PtyServer::PtyServer(int master, int slave, std::string slavePath)
+    : master_(master), slave_(slave), slavePath_(std::move(slavePath)) {}
+
+PtyServer::PtyServer(PtyServer&& other) noexcept
+    : master_(std::exchange(other.master_, -1)),
+      slave_(std::exchange(other.slave_, -1)),
+      slavePath_(std::move(other.slavePath_)),
+      pending_(std::move(other.pending_)) {}
+
+PtyServer::~PtyServer() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+HostLine PtyServer::ReadHostLine() const {
+  termios tio{};
+  if (tcgetattr(slave_, &tio) != 0) return HostLine{};
+  HostLine host;
+  host.baud = BaudOfSpeed(cfgetospeed(&tio));
+  switch (tio.c_cflag & CSIZE) {
+    case CS5: host.dataBits = 5; break;
+    case CS6: host.dataBits = 6; break;
+    case CS7: host.dataBits = 7; break;
+    default: host.dataBits = 8; break;
+  }
+  if ((tio.c_cflag & PARENB) != 0) {
+    host.parity = (tio.c_cflag & PARODD) != 0 ? Parity::Odd : Parity::Even;
+  }
+  host.stopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
+  return host;
+}
+
+void PtyServer::Queue(std::vector<Output> outputs, std::uint32_t now, std::uint32_t delayMs) {
+  for (Output& output : outputs) {
+    const std::uint32_t due = output.kind == Output::Kind::Reply ? now + delayMs : now;
+    // Keep the queue ordered by due time; equal times keep their order.
+    auto it = pending_.end();
+    while (it != pending_.begin() && MsUntil(std::prev(it)->dueTick, due) > 0) --it;
+    pending_.insert(it, Pending{due, std::move(output)});
+  }
+}
+
+void PtyServer::SendDue(std::uint32_t now, std::ostream& log) {
+  while (!pending_.empty() && MsUntil(pending_.front().dueTick, now) <= 0) {
+    const Output output = std::move(pending_.front().output);
+    pending_.pop_front();
+    const std::string hex = codec::GetHEXString(output.frame);
+    const char* what = output.kind == Output::Kind::AutoSend ? "tx auto " : "tx ";
+    const HostLine host = ReadHostLine();
+    if (!LineMatches(output.line, host)) {
+      log << "tx dropped (module sends at " << Describe(output.line) << ", tool at "
+          << Describe(host) << "): " << hex << '\n' << std::flush;
+      continue;
+    }
+    const ssize_t written = write(master_, output.frame.data(), output.frame.size());
+    if (written != static_cast<ssize_t>(output.frame.size())) {
+      log << "tx failed (" << (written < 0 ? std::strerror(errno) : "short write")
+          << "): " << hex << '\n' << std::flush;
+      continue;
+    }
+    log << what << hex << '\n' << std::flush;
+  }
+}
+
+int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std::ostream& log) {
+  LineSettings lastLine = model.ActiveLine();
+  std::uint8_t lastStation = model.ActiveStation();
+  bool lastRebooting = model.Rebooting();
+  const auto reportChanges = [&] {
+    if (model.Rebooting() != lastRebooting) {
+      lastRebooting = model.Rebooting();
+      log << (lastRebooting ? "module rebooting\n" : "module booted\n");
+    }
+    if (model.ActiveLine() != lastLine || model.ActiveStation() != lastStation) {
+      lastLine = model.ActiveLine();
+      lastStation = model.ActiveStation();
+      log << "module now station " << int{lastStation} << " at " << Describe(lastLine) << '\n';
+    }
+    log << std::flush;
+  };
+
+  std::array<std::uint8_t, 512> buffer{};
+  while (true) {
+    std::uint32_t now = MonotonicTick();
+    Queue(model.Advance(now), now, replyDelayMs);
+    reportChanges();
+    SendDue(now, log);
+
+    std::int32_t timeout = static_cast<std::int32_t>(model.MsUntilNextEvent());
+    if (!pending_.empty()) timeout = std::min(timeout, std::max(0, MsUntil(pending_.front().dueTick, now)));
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      log << "poll: " << std::strerror(errno) << '\n';
+      return 1;
+    }
+    if ((fds[1].revents & POLLIN) != 0) return 0;
+    if ((fds[0].revents & POLLIN) == 0) {
+      // We hold the slave open, so a hang-up means the pty itself is gone.
+      if ((fds[0].revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
+        log << "pty failed\n";
+        return 1;
+      }
+      continue;
+    }
+
+    const ssize_t count = read(master_, buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EAGAIN || errno == EINTR || errno == EIO) continue;
+      log << "read: " << std::strerror(errno) << '\n';
+      return 1;
+    }
+    if (count == 0) continue;
+    now = MonotonicTick();
+    const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
+    const std::string hex = codec::GetHEXString(bytes);
+    const HostLine host = ReadHostLine();
+    if (model.Rebooting()) {
+      log << "rx lost (module rebooting): " << hex << '\n';
+    } else if (!LineMatches(model.ActiveLine(), host)) {
+      log << "rx ignored (tool at " << Describe(host) << ", module at "
+          << Describe(model.ActiveLine()) << "): " << hex << '\n';
+    } else {
+      log << "rx " << hex << '\n';
+      Queue(model.Receive(bytes, now), now, replyDelayMs);
+    }
+    reportChanges();
+    SendDue(now, log);
+  }
+}
+
+}  // namespace sim

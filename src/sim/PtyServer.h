@@ -1,0 +1,60 @@
+// Serves a Tw17Model on a pseudo-terminal (POSIX). The tool opens the slave side like a serial
+// port; the server reads and writes the master side. It keeps a descriptor of the slave open
+// for its whole life, so the pty survives the tool's closes and the server can read the line
+// settings the tool last set: bytes are handed to the model only when those settings match the
+// module's (LineMatches), and frames the module sends are delivered only when they match too
+// (a mismatched frame would arrive as garbage; it is dropped and logged instead).
+// Every frame read and written is logged to the given stream in hexadecimal.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "sim/Tw17Model.h"
+
+namespace sim {
+
+class PtyServer {
+ public:
+  // Makes the pty (posix_openpt, grantpt, unlockpt), opens and keeps its slave, and puts the
+  // slave into raw mode at the module's settings. nullopt with a reason on failure.
+  static std::optional<PtyServer> Create(const LineSettings& initialLine, std::string& error);
+
+  PtyServer(PtyServer&& other) noexcept;
+  PtyServer& operator=(PtyServer&&) = delete;
+  PtyServer(const PtyServer&) = delete;
+  ~PtyServer();
+
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // Serves until stopFd becomes readable (the signal self-pipe) or the pty fails. Replies wait
+  // replyDelayMs before they are written; automatic frames go out when they fall due.
+  // Returns 0 after a stop request, 1 after a failure of the pty.
+  int Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std::ostream& log);
+
+  // The host's settings as the slave's terminal settings show them now.
+  HostLine ReadHostLine() const;
+
+ private:
+  PtyServer(int master, int slave, std::string slavePath);
+
+  struct Pending {
+    std::uint32_t dueTick;
+    Output output;
+  };
+  void Queue(std::vector<Output> outputs, std::uint32_t now, std::uint32_t delayMs);
+  void SendDue(std::uint32_t now, std::ostream& log);
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slavePath_;
+  std::deque<Pending> pending_;
+};
+
+// Milliseconds of CLOCK_MONOTONIC as a wrapping 32-bit tick.
+std::uint32_t MonotonicTick();
+
+}  // namespace sim

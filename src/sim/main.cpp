@@ -1,0 +1,201 @@
+// tw17-sim: a simulated TW17 module on a pseudo-terminal. Prints the slave's path as the first
+// line of standard output, logs frames to standard error, ends on SIGINT or SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/PtyServer.h"
+#include "sim/Tw17Model.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tw17-sim [options]\n"
+    "Serves a simulated TW17 module on a pseudo-terminal; prints the terminal's path first.\n"
+    "  --link PATH      also make PATH a symbolic link to the terminal (removed on exit)\n"
+    "  --station N      the module's station address, 1..247 (default 1)\n"
+    "  --baud RATE      the module's rate: 300 600 1200 2400 4800 9600 19200 38400 43000\n"
+    "                   56000 57600 115200 (default 9600)\n"
+    "  --parity P       none, odd or even (default none)\n"
+    "  --stop S         1, 1.5 or 2 stop bits (default 1)\n"
+    "  --delay MS       wait MS milliseconds before each answer (default 0)\n"
+    "  --sensor-error   report an open sensor (0xF800 for the temperatures)\n"
+    "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
+    "  --help           show this text\n";
+
+struct Options {
+  sim::ModuleConfig module;
+  std::string link;
+  std::uint32_t delayMs = 0;
+  bool help = false;
+};
+
+std::optional<long long> ParseNumber(std::string_view text, long long lo, long long hi) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// nullopt with a message on standard error for a bad command line.
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--sensor-error") {
+      options.module.sensorError = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "tw17-sim: " << (arg.starts_with("--") ? "missing value for " : "unknown argument ")
+                << arg << '\n';
+      return std::nullopt;
+    }
+    const std::string_view value = argv[++i];
+    bool ok = true;
+    if (arg == "--link") {
+      options.link = std::string(value);
+      ok = !options.link.empty();
+    } else if (arg == "--station") {
+      const auto n = ParseNumber(value, 1, 247);
+      if (n) options.module.station = static_cast<std::uint16_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--baud") {
+      const auto n = ParseNumber(value, 1, INT_MAX);
+      const auto index = n ? sim::BaudIndexOf(static_cast<std::int32_t>(*n)) : std::nullopt;
+      if (index) options.module.baudIndex = *index;
+      ok = index.has_value();
+    } else if (arg == "--parity") {
+      if (value == "none") options.module.parity = sim::Parity::None;
+      else if (value == "odd") options.module.parity = sim::Parity::Odd;
+      else if (value == "even") options.module.parity = sim::Parity::Even;
+      else ok = false;
+    } else if (arg == "--stop") {
+      if (value == "1") options.module.stop = sim::StopBits::One;
+      else if (value == "1.5") options.module.stop = sim::StopBits::OneAndHalf;
+      else if (value == "2") options.module.stop = sim::StopBits::Two;
+      else ok = false;
+    } else if (arg == "--delay") {
+      const auto n = ParseNumber(value, 0, 600000);
+      if (n) options.delayMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--seed") {
+      const auto n = ParseNumber(value, 0, 0xFFFFFFFFLL);
+      if (n) options.module.seed = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else {
+      std::cerr << "tw17-sim: unknown option " << arg << '\n';
+      return std::nullopt;
+    }
+    if (!ok) {
+      std::cerr << "tw17-sim: bad value for " << arg << ": " << value << '\n';
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+int gStopWrite = -1;  // write end of the self-pipe; only the signal handler writes it
+
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(gStopWrite, &byte, 1);
+  errno = saved;
+}
+
+// Links path to target, replacing a stale link; refuses to replace anything else.
+bool MakeLink(const std::string& path, const std::string& target) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      std::cerr << "tw17-sim: " << path << " exists and is not a symbolic link\n";
+      return false;
+    }
+    unlink(path.c_str());
+  }
+  if (symlink(target.c_str(), path.c_str()) != 0) {
+    std::cerr << "tw17-sim: cannot link " << path << ": " << std::strerror(errno) << '\n';
+    return false;
+  }
+  return true;
+}
+
+// Removes the link only while it still points at our terminal.
+void RemoveLink(const std::string& path, const std::string& target) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  if (n < 0) return;
+  if (std::string_view(buffer, static_cast<std::size_t>(n)) == target) unlink(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = ParseOptions(argc, argv);
+  if (!options) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (options->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    std::cerr << "tw17-sim: pipe: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  for (int fd : pipeFds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gStopWrite = pipeFds[1];
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  sim::Tw17Model model(options->module, sim::MonotonicTick());
+  std::string error;
+  auto server = sim::PtyServer::Create(model.ActiveLine(), error);
+  if (!server) {
+    std::cerr << "tw17-sim: " << error << '\n';
+    return 1;
+  }
+  if (!options->link.empty() && !MakeLink(options->link, server->SlavePath())) return 1;
+
+  std::cout << server->SlavePath() << '\n' << std::flush;
+  std::cerr << "tw17-sim: station " << int{model.ActiveStation()} << " at "
+            << sim::Describe(model.ActiveLine()) << ", hardware ID "
+            << *model.Register(sim::reg::kHardwareId)
+            << (options->module.sensorError ? ", sensor open" : "") << ", serving "
+            << server->SlavePath() << (options->link.empty() ? "" : " as " + options->link)
+            << '\n';
+
+  const int status = server->Run(model, pipeFds[0], options->delayMs, std::cerr);
+  if (!options->link.empty()) RemoveLink(options->link, server->SlavePath());
+  std::cerr << "tw17-sim: stopped\n";
+  return status;
+}
