@@ -1,0 +1,260 @@
+#include "serial/posix/PosixSerialLibrary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "serial/Global.h"
+#include "serial/posix/LineSettings.h"
+
+namespace serial {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+int DeviceError(int error) { return IsGoneError(error) ? kSioDeviceGone : kSioBadParameter; }
+
+// Closes a descriptor that has not been handed over yet.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::optional<int> CurrentRate(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return std::nullopt;
+  if (const auto rate = tty::RateOfSpeed(::cfgetospeed(&t))) return rate;
+  return tty::GetCustomRate(fd);
+}
+
+// Drivers round a rate to what their clock divides to; 2 % is the usual UART tolerance.
+bool RateMatches(int actual, int wanted) {
+  const long long diff = std::llabs(static_cast<long long>(actual) - wanted);
+  return diff * 50 <= wanted;
+}
+
+int PollMs(Clock::duration remaining) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// Gives queued output up to limit to leave, so that close() cannot hang on a stalled line
+// (the kernel would otherwise wait up to its closing_wait, 30 s by default).
+void DrainOrDiscard(int fd, std::uint32_t limitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  int queued = 0;
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
+    const timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  if (queued > 0) ::tcflush(fd, TCOFLUSH);
+}
+
+}  // namespace
+
+PosixSerialLibrary::PosixSerialLibrary(PortMap map) : map_(std::move(map)) { InitCodeTables(); }
+
+PosixSerialLibrary::~PosixSerialLibrary() {
+  std::vector<int> open;
+  for (const auto& [port, state] : ports_) open.push_back(port);
+  for (int port : open) sio_close(port);
+}
+
+PosixSerialLibrary::OpenPort* PosixSerialLibrary::Find(int port) {
+  const auto it = ports_.find(port);
+  return it == ports_.end() ? nullptr : &it->second;
+}
+
+int PosixSerialLibrary::sio_open(int port) {
+  const std::optional<std::string> path = map_.PathOf(port);
+  if (!path) return kSioBadPort;
+  if (Find(port) != nullptr) return kSioOpenFailed;
+
+  const int raw = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) return kSioOpenFailed;
+  FdGuard guard(raw);
+  if (::isatty(raw) != 1) return kSioOpenFailed;
+  // flock excludes programs that lock (and a second open of ours); TIOCEXCL the rest, but it
+  // does not stop a privileged opener, so a terminal already exclusive is refused explicitly.
+  if (::flock(raw, LOCK_EX | LOCK_NB) != 0) return kSioOpenFailed;
+#if defined(TIOCGEXCL)
+  int exclusive = 0;
+  if (::ioctl(raw, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return kSioOpenFailed;
+#endif
+
+  termios t{};
+  if (::tcgetattr(raw, &t) != 0) return kSioOpenFailed;
+  tty::MakeRawNonBlocking(t);
+  if (::tcsetattr(raw, TCSANOW, &t) != 0) return kSioOpenFailed;
+  // Whatever arrived while nobody had the port open is not part of any reply.
+  ::tcflush(raw, TCIOFLUSH);
+  if (::ioctl(raw, TIOCEXCL) != 0) return kSioOpenFailed;
+
+  ports_[port] = OpenPort{guard.Release(), kDefaultWriteTimeoutMs};
+  return 0;
+}
+
+int PosixSerialLibrary::sio_close(int port) {
+  const auto it = ports_.find(port);
+  if (it == ports_.end()) return kSioBadPort;
+  const OpenPort state = it->second;
+  ports_.erase(it);
+  DrainOrDiscard(state.fd, state.writeTimeoutMs);
+  // The exclusive flag belongs to the terminal, not to our descriptor: another descriptor
+  // (a simulator's, say) may keep the terminal alive after we close.
+  ::ioctl(state.fd, TIOCNXCL);
+  ::close(state.fd);  // releases the flock
+  return 0;
+}
+
+int PosixSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  const int rate = CodeToBaud(baudCode);
+  if (rate <= 0 || !tty::IsValidModeWord(mode)) return kSioBadParameter;
+
+  termios t{};
+  if (::tcgetattr(state->fd, &t) != 0) return DeviceError(errno);
+  tty::ApplyModeWord(t, mode);
+  const std::optional<speed_t> speed = tty::SpeedOfRate(rate);
+  if (speed) {
+    ::cfsetispeed(&t, *speed);
+    ::cfsetospeed(&t, *speed);
+  }
+  if (::tcsetattr(state->fd, TCSANOW, &t) != 0) return DeviceError(errno);
+  if (!speed && !tty::SetCustomRate(state->fd, rate)) return kSioBadParameter;
+
+  // tcsetattr succeeds when any part applied; a driver that cannot run the rate quietly keeps
+  // another one, and the line would be wrong without a word.
+  const std::optional<int> actual = CurrentRate(state->fd);
+  if (!actual || !RateMatches(*actual, rate)) return kSioBadParameter;
+  return 0;
+}
+
+int PosixSerialLibrary::sio_flowctrl(int port, int mode) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  termios t{};
+  if (::tcgetattr(state->fd, &t) != 0) return DeviceError(errno);
+  if (!tty::ApplyFlowControlWord(t, mode)) return kSioBadParameter;
+  if (::tcsetattr(state->fd, TCSANOW, &t) != 0) return DeviceError(errno);
+  termios applied{};
+  if (::tcgetattr(state->fd, &applied) != 0) return DeviceError(errno);
+  if ((applied.c_cflag & CRTSCTS) != (t.c_cflag & CRTSCTS)) return kSioBadParameter;
+  return 0;
+}
+
+int PosixSerialLibrary::SetModemLine(int port, int line, int level) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  int bits = line;
+  if (::ioctl(state->fd, level != 0 ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
+  // A pseudo-terminal has no modem lines; there is nothing to set, and nothing failed.
+  if (errno == ENOTTY || errno == EINVAL) return 0;
+  return DeviceError(errno);
+}
+
+int PosixSerialLibrary::sio_DTR(int port, int level) { return SetModemLine(port, TIOCM_DTR, level); }
+
+int PosixSerialLibrary::sio_RTS(int port, int level) { return SetModemLine(port, TIOCM_RTS, level); }
+
+int PosixSerialLibrary::sio_getbaud(int port) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  const std::optional<int> rate = CurrentRate(state->fd);
+  return rate && *rate > 0 ? *rate : kSioBadParameter;
+}
+
+int PosixSerialLibrary::sio_GetWriteTimeouts(int port, std::uint32_t& timeoutMs) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  timeoutMs = state->writeTimeoutMs;
+  return 0;
+}
+
+int PosixSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  state->writeTimeoutMs = timeoutMs;
+  return 0;
+}
+
+int PosixSerialLibrary::sio_read(int port, std::uint8_t* buffer, int length) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  if (length < 0 || (length > 0 && buffer == nullptr)) return kSioBadParameter;
+  if (length == 0) return 0;
+
+  const ssize_t n = ::read(state->fd, buffer, static_cast<std::size_t>(length));
+  if (n > 0) return static_cast<int>(n);
+  if (n < 0) {
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return 0;
+    return DeviceError(error);
+  }
+  // With VMIN = VTIME = 0 an empty read also means "nothing waiting"; a hung-up terminal (an
+  // unplugged adapter, a pty slave whose master closed) reads 0 for good and polls POLLHUP.
+  pollfd p{state->fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return kSioDeviceGone;
+  return 0;
+}
+
+int PosixSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  if (count < 0 || (count > 0 && data == nullptr)) return kSioBadParameter;
+
+  const auto deadline = Clock::now() + std::chrono::milliseconds(state->writeTimeoutMs);
+  int done = 0;
+  while (done < count) {
+    const ssize_t w = ::write(state->fd, data + done, static_cast<std::size_t>(count - done));
+    if (w > 0) {
+      done += static_cast<int>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return done > 0 ? done : DeviceError(errno);
+
+    const auto remaining = deadline - Clock::now();
+    if (remaining <= Clock::duration::zero()) break;
+    pollfd p{state->fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, PollMs(remaining));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) break;  // time-out: report what went
+    if (ready < 0) return done > 0 ? done : kSioBadParameter;
+    if ((p.revents & POLLOUT) == 0) return done > 0 ? done : kSioDeviceGone;
+  }
+  return done;
+}
+
+std::string PosixSerialLibrary::PortDescription(int port) const {
+  return map_.PathOf(port).value_or(std::string());
+}
+
+std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {
+  return std::make_unique<PosixSerialLibrary>(PortMap::FromEnvironment());
+}
+
+}  // namespace serial
