@@ -1,0 +1,328 @@
+// The window's side of a detection on the simulated line: monitor lines, selections, timing,
+// the lock of the window and what a detection leaves behind for the reply delay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "detect/DetectionController.h"
+#include "DetectBench.h"
+
+namespace detecttest {
+namespace {
+
+const std::vector<std::string> kLocked{"cmdOpenPort", "cmdClosePort", "Command8",  "Command2",
+                                       "Command64",   "Command21",    "Command13", "Command25"};
+
+class DetectionControllerTest : public DetectBench {
+ protected:
+  DetectionControllerTest() {
+    view.lists["ComboPort"] = {"COM1", "COM3", "COM4", "COM12"};
+    view.lists["Combt"] = kCombtEntries;
+    view.lists["bt"] = kCombtEntries;
+    view.selection["bt"] = 5;
+    view.texts["fhGPRSaddr"] = "17";
+    controller = std::make_unique<detect::DetectionController>(
+        oComm, Timer1, pump, view,
+        [this](std::int32_t kind) {
+          ReplyKind = kind;
+          ++replyKindSets;
+        },
+        kLocked);
+    onCommCount = oComm.OnComm.Subscribe([this] { ++framesSignalled; });
+  }
+
+  // Presses Command1 and runs virtual time until the detection is over; returns the click time.
+  std::uint64_t Detect(std::uint64_t maxMs = 60000) {
+    const std::uint64_t clickAt = time.Now();
+    controller->Command1_Click();
+    EXPECT_TRUE(time.RunUntil([this] { return !controller->Detecting(); }, maxMs));
+    return clickAt;
+  }
+
+  std::unique_ptr<detect::DetectionController> controller;
+  int replyKindSets = 0;
+  int framesSignalled = 0;
+  platform::Subscription onCommCount;
+};
+
+// --- A module on COM3 at each rate --------------------------------------------------------
+
+class FoundAtRate : public DetectionControllerTest,
+                    public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(FoundAtRate, IsFoundAtItsOwnPortAndRate) {
+  const std::int32_t rate = GetParam();
+  const std::map<int, PortSetup> ports{{1, {PortSetup::Empty}}, {3, {PortSetup::Module, rate}}};
+  Setup(ports);
+
+  Detect();
+
+  EXPECT_EQ(view.MonitorTexts(), ExpectedLines(ports));
+  EXPECT_EQ(view.Selected("ComboPort"), "COM3");
+  EXPECT_EQ(view.Selected("Combt"), std::to_string(rate));
+  // The found try: start, received bytes, end "通讯正常", done; all in the tick of the take.
+  const auto start = view.TimeOf(StartLine(3, rate));
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(view.TimeOf(RecvLine(ProbeAnswer())), view.TimeOf(kDoneLine));
+  EXPECT_LT(*view.TimeOf(kDoneLine) - *start,
+            static_cast<std::uint64_t>(detect::ReplyTimeoutMs(rate)) + 300);
+
+  // Every write of the detection was the probe, and no port was left open.
+  for (int port : {1, 3}) {
+    for (const auto& write : lib.Writes(port)) EXPECT_EQ(write.bytes, kProbe);
+    EXPECT_FALSE(lib.IsOpen(port));
+  }
+  EXPECT_EQ(controller->oAC(), nullptr);
+  EXPECT_FALSE(Timer1.Enabled());
+  EXPECT_EQ(Timer1.Interval(), 300);
+  EXPECT_EQ(ReplyKind, -1);
+  EXPECT_EQ(view.enabled["Command1"], true);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListRates, FoundAtRate,
+                         ::testing::Values(300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600,
+                                           115200),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST_F(DetectionControllerTest, FoundPortWithoutAnEntryLeavesComboPortAsItWas) {
+  view.lists["ComboPort"] = {"COM1", "COM12"};
+  view.selection["ComboPort"] = 1;
+  view.selection["Combt"] = 0;
+  Setup({{2, {PortSetup::Module, 19200}}});
+
+  Detect();
+
+  EXPECT_EQ(view.Selected("ComboPort"), "COM12");
+  EXPECT_EQ(view.Selected("Combt"), "19200");
+}
+
+// --- Nothing found ------------------------------------------------------------------------
+
+struct NothingCase {
+  const char* name;
+  std::map<int, PortSetup> ports;
+  std::uint64_t durationMs;  // click to "检测完成!"
+};
+
+class NothingFound : public DetectionControllerTest,
+                     public ::testing::WithParamInterface<NothingCase> {};
+
+// Per present port: the eleven rates' reply time-outs (56000 does not open: none) and eleven
+// 10 ms steps = 1200+684+492+396+348+324+312+306+304+302 + 110 = 4778 ms. Per port that does
+// not open: one 10 ms step. Plus 300 ms before the first try.
+INSTANTIATE_TEST_SUITE_P(
+    Machines, NothingFound,
+    ::testing::Values(NothingCase{"NoPortAtAll", {}, 300 + 16 * 10},
+                      NothingCase{"TwoFreeOneHeld",
+                                  {{1, {PortSetup::Empty}},
+                                   {3, {PortSetup::Empty}},
+                                   {5, {PortSetup::Held}}},
+                                  300 + 2 * 4778 + 14 * 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(NothingFound, TriesEveryPortThenEndsWithoutSelection) {
+  const NothingCase& c = GetParam();
+  Setup(c.ports);
+  view.selection["ComboPort"] = 2;
+  view.selection["Combt"] = 7;
+
+  const std::uint64_t clickAt = Detect();
+
+  const auto lines = view.MonitorTexts();
+  EXPECT_EQ(lines, ExpectedLines(c.ports));
+  ASSERT_TRUE(view.TimeOf(kDoneLine).has_value());
+  EXPECT_EQ(*view.TimeOf(kDoneLine) - clickAt, c.durationMs);
+  EXPECT_EQ(view.monitor.front().atMs - clickAt, 300u);
+  EXPECT_EQ(view.Selected("ComboPort"), "COM4");
+  EXPECT_EQ(view.Selected("Combt"), "38400");
+  EXPECT_EQ(Timer1.Interval(), 10);
+  EXPECT_FALSE(Timer1.Enabled());
+  EXPECT_EQ(controller->oAC(), nullptr);
+
+  // Lines come in start/end pairs; 10 ms lie between one try's end and the next start, and
+  // "检测完成!" follows the last end by 10 ms.
+  for (std::size_t i = 0; i + 1 < view.monitor.size(); i += 2) {
+    const std::uint64_t next = view.monitor[i + 2].atMs;
+    EXPECT_EQ(next - view.monitor[i + 1].atMs, 10u) << view.monitor[i + 1].text;
+  }
+}
+
+TEST_F(DetectionControllerTest, AbsentPortGivesTwoLinesAndTheNextPortFollowsIn10Ms) {
+  Setup({{1, {PortSetup::Empty}}, {3, {PortSetup::Empty}}});
+
+  Detect();
+
+  // COM2 does not exist: its two lines come in one tick, COM3's first try 10 ms later.
+  const auto start2 = view.TimeOf(StartLine(2, 300));
+  const auto end2 = view.TimeOf(EndLine(2, 300, false));
+  ASSERT_TRUE(start2 && end2);
+  EXPECT_EQ(*start2, *end2);
+  EXPECT_EQ(*view.TimeOf(StartLine(3, 300)) - *end2, 10u);
+  EXPECT_FALSE(view.TimeOf(StartLine(2, 600)).has_value());
+}
+
+TEST_F(DetectionControllerTest, EachTryWaitsItsReplyTimeoutAnd56000SkipsOnlyItself) {
+  Setup({{1, {PortSetup::Empty}}});
+
+  Detect();
+
+  // Start to end of each try on a free port without a module, in ms.
+  const std::map<std::int32_t, std::uint64_t> waited{
+      {300, 1200}, {600, 684},  {1200, 492},  {2400, 396},  {4800, 348},  {9600, 324},
+      {19200, 312}, {38400, 306}, {56000, 0}, {57600, 304}, {115200, 302}};
+  for (const auto& [rate, ms] : waited) {
+    const auto start = view.TimeOf(StartLine(1, rate));
+    const auto end = view.TimeOf(EndLine(1, rate, false));
+    ASSERT_TRUE(start && end) << rate;
+    EXPECT_EQ(*end - *start, ms) << rate;
+  }
+  EXPECT_EQ(*view.TimeOf(StartLine(1, 57600)) - *view.TimeOf(EndLine(1, 56000, false)), 10u);
+  // 57600 and 115200 really went on the line.
+  ASSERT_EQ(lib.Writes(1).size(), 10u);
+  EXPECT_EQ(lib.Writes(1)[8].writeTimeoutMs, 512u);
+}
+
+// --- Noise and continuing ------------------------------------------------------------------
+
+TEST_F(DetectionControllerTest, NoisyPortIsNotReportedAsFound) {
+  const std::map<int, PortSetup> ports{{2, {PortSetup::Noisy}}, {4, {PortSetup::Module, 9600}}};
+  Setup(ports);
+
+  Detect();
+
+  EXPECT_EQ(view.MonitorTexts(), ExpectedLines(ports));
+  EXPECT_EQ(view.Selected("ComboPort"), "COM4");
+  EXPECT_EQ(view.Selected("Combt"), "9600");
+  // The noise did arrive at every rate that opened: ten garbled frames, then the answer.
+  EXPECT_EQ(framesSignalled, 11);
+}
+
+TEST_F(DetectionControllerTest, RecvDataHandlerThatContinuesGoesOnWithTheNextRate) {
+  Setup({{3, {PortSetup::Module, 9600}}});
+  controller->Command1_Click();
+  ASSERT_NE(controller->oAC(), nullptr);
+  int answers = 0;
+  auto keepGoing = controller->oAC()->RecvData.Subscribe([&](const Bytes&, bool& isContinue) {
+    ++answers;
+    isContinue = true;
+  });
+  ASSERT_TRUE(time.RunUntil([this] { return !controller->Detecting(); }, 60000));
+
+  std::vector<std::string> expected;
+  for (int port = 1; port <= 16; ++port) {
+    if (port != 3) {
+      expected.push_back(StartLine(port, 300));
+      expected.push_back(EndLine(port, 300, false));
+      continue;
+    }
+    for (const std::int32_t rate : kRates) {
+      expected.push_back(StartLine(3, rate));
+      if (rate == 9600) expected.push_back(RecvLine(ProbeAnswer()));
+      expected.push_back(EndLine(3, rate, rate == 9600));
+    }
+  }
+  expected.push_back(kDoneLine);
+  EXPECT_EQ(view.MonitorTexts(), expected);
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(*view.TimeOf(StartLine(3, 19200)) - *view.TimeOf(EndLine(3, 9600, true)), 10u);
+  EXPECT_EQ(view.Selected("ComboPort"), "COM3");
+}
+
+// --- What a detection leaves behind --------------------------------------------------------
+
+struct DelayCase {
+  const char* name;
+  int modulePort;          // 17 is never tried
+  std::uint64_t delayMs;   // from a read's frame-complete to its take
+};
+
+class ReplyDelayAfter : public DetectionControllerTest,
+                        public ::testing::WithParamInterface<DelayCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Detections, ReplyDelayAfter,
+                         ::testing::Values(DelayCase{"NothingFound", 17, 10},
+                                           DelayCase{"ModuleFound", 3, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ReplyDelayAfter, ReadReplyIsTakenAfterTheIntervalTheDetectionLeft) {
+  const DelayCase& c = GetParam();
+  AddModule(c.modulePort, 9600);
+  Detect();
+  ASSERT_EQ(view.Selected("ComboPort") == "COM3", c.modulePort == 3);
+  EXPECT_TRUE(windowTakes.empty());
+
+  // A read button: sets its kind, the port is opened and the request sent.
+  ReplyKind = 2;
+  ASSERT_EQ(oComm.OpenComm(c.modulePort, 9600, 0, 0), serial::cComm::kOpened);
+  oComm.SendData(kReadRequest);
+  time.AdvanceBy(2000);
+
+  ASSERT_EQ(windowOnCommAt.size(), 1u);
+  ASSERT_EQ(windowTakes.size(), 1u);
+  EXPECT_EQ(windowTakes[0], kReadReply);
+  EXPECT_EQ(windowTakeAt[0] - windowOnCommAt[0], c.delayMs);
+}
+
+// --- The click and the lock ----------------------------------------------------------------
+
+TEST_F(DetectionControllerTest, ClickRunsItsStepsInOrderAndLocksTheWindowUntilTheEnd) {
+  Setup({{3, {PortSetup::Module, 2400}}});
+  ASSERT_NE(controller->oAC(), nullptr);  // the idle detector of the load
+  EXPECT_FALSE(controller->oAC()->Attached());
+  const std::map<std::string, bool> before{{"cmdOpenPort", true}, {"cmdClosePort", false},
+                                           {"Command8", true},    {"Command2", false},
+                                           {"Command64", true},   {"Command21", true},
+                                           {"Command13", false},  {"Command25", true}};
+  for (const auto& [name, on] : before) view.enabled[name] = on;
+  view.enabled["Command1"] = true;
+  view.journal.clear();
+  const auto* idle = controller->oAC();
+
+  controller->Command1_Click();
+
+  std::vector<std::string> expected{"index bt 0", "text fhGPRSaddr ' '", "enable Command1 0"};
+  for (const auto& name : kLocked) expected.push_back("enable " + name + " 0");
+  EXPECT_EQ(view.journal, expected);
+  EXPECT_EQ(ReplyKind, -1);
+  ASSERT_NE(controller->oAC(), nullptr);
+  EXPECT_NE(controller->oAC(), idle);
+  EXPECT_TRUE(controller->oAC()->Attached());
+  EXPECT_EQ(Timer1.Interval(), 300);
+  EXPECT_TRUE(Timer1.Enabled());
+
+  // Half-way through the search everything is still locked.
+  time.AdvanceBy(3000);
+  ASSERT_TRUE(controller->Detecting());
+  for (const auto& name : kLocked) EXPECT_FALSE(view.enabled[name]) << name;
+  EXPECT_FALSE(view.enabled["Command1"]);
+
+  ASSERT_TRUE(time.RunUntil([this] { return !controller->Detecting(); }, 60000));
+  for (const auto& [name, on] : before) EXPECT_EQ(view.enabled[name], on) << name;
+  EXPECT_TRUE(view.enabled["Command1"]);
+  EXPECT_EQ(replyKindSets, 1);
+  EXPECT_EQ(ReplyKind, -1);
+  ASSERT_FALSE(lib.Writes(3).empty());
+  EXPECT_EQ(lib.Writes(3).front().bytes, kProbe);
+}
+
+TEST_F(DetectionControllerTest, SecondClickDuringADetectionKeepsTheFirstSavedStates) {
+  view.enabled["cmdOpenPort"] = true;
+  view.enabled["cmdClosePort"] = false;
+  Setup({{1, {PortSetup::Module, 600}}});
+
+  controller->Command1_Click();
+  time.AdvanceBy(320);  // inside the first try
+  controller->Command1_Click();
+  ASSERT_TRUE(time.RunUntil([this] { return !controller->Detecting(); }, 60000));
+
+  EXPECT_TRUE(view.enabled["cmdOpenPort"]);
+  EXPECT_FALSE(view.enabled["cmdClosePort"]);
+  EXPECT_EQ(view.Selected("Combt"), "600");
+  // The replaced detector no longer listens: one subscriber each besides the window's.
+  EXPECT_EQ(Timer1.Tick.SubscriberCount(), 1u);
+  EXPECT_EQ(oComm.OnComm.SubscriberCount(), 2u);  // the window's and this test's counter
+}
+
+}  // namespace
+}  // namespace detecttest
