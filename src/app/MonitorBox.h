@@ -1,0 +1,25 @@
+// The monitor box: a multi-line text box that grows by whole lines at its end.
+//
+// Append(text) adds text and CR LF after the present text, puts the caret at the end and
+// scrolls to the last line, in time independent of how much the box already holds (the
+// document is extended at its end, never rebuilt). Text() gives the content with CR LF line
+// ends, as the protocol sees it. SetText replaces everything (CLR sets " "). The user may type
+// into the box; the program's appends are not part of an undo history.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+class MonitorBox final : public QPlainTextEdit {
+ public:
+  explicit MonitorBox(QWidget* parent = nullptr);
+
+  void Append(std::string_view text);
+  void SetText(std::string_view text);
+  std::string Text() const;  // CR LF line ends
+};
+
+}  // namespace app

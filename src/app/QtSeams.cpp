@@ -1,0 +1,111 @@
+#include "app/QtSeams.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+#include <chrono>
+#include <exception>
+
+namespace app {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+
+}  // namespace
+
+QtTimer::QtTimer() {
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Guarded("timer tick", [this] { Tick.Raise(); }); });
+}
+
+void QtTimer::SetInterval(int ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  Apply();
+}
+
+void QtTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Apply();
+}
+
+// QTimer restarts on setInterval while active and would fire continuously at 0 ms: so the
+// QTimer runs only while enabled with a positive interval.
+void QtTimer::Apply() {
+  if (enabled_ && interval_ > 0) {
+    timer_.start(interval_);
+  } else {
+    timer_.stop();
+  }
+}
+
+std::uint32_t QtTickClock::Ticks() const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count());
+}
+
+void QtEventPump::ProcessPending() { QCoreApplication::processEvents(); }
+
+std::string QtSettingsStore::GetSetting(const std::string& app, const std::string& section,
+                                        const std::string& key,
+                                        const std::string& defaultValue) const {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, Q(app));
+  const QVariant value = store.value(Q(section) + '/' + Q(key));
+  // A key written as a list or group by hand is not a text value: treat it as missing.
+  if (!value.isValid() || !value.canConvert<QString>()) return defaultValue;
+  return value.toString().toStdString();
+}
+
+bool QtSettingsStore::SaveSetting(const std::string& app, const std::string& section,
+                                  const std::string& key, const std::string& value) {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, Q(app));
+  if (!store.isWritable()) return false;
+  store.setValue(Q(section) + '/' + Q(key), Q(value));
+  store.sync();
+  return store.status() == QSettings::NoError;
+}
+
+void QtDialogs::MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
+                       platform::MsgButtons buttons) {
+  QMessageBox::Icon qIcon = QMessageBox::NoIcon;
+  switch (icon) {
+    case platform::MsgIcon::None: qIcon = QMessageBox::NoIcon; break;
+    case platform::MsgIcon::Information: qIcon = QMessageBox::Information; break;
+    case platform::MsgIcon::Warning: qIcon = QMessageBox::Warning; break;
+    case platform::MsgIcon::Critical: qIcon = QMessageBox::Critical; break;
+    case platform::MsgIcon::Question: qIcon = QMessageBox::Question; break;
+  }
+  (void)buttons;  // only OK exists
+  const QString caption = title.empty() ? QCoreApplication::applicationName() : Q(title);
+  QMessageBox box(qIcon, caption, Q(text), QMessageBox::Ok);
+  box.exec();
+}
+
+void QtShell::Open(const std::string& target, const std::string& workingDir, int showMode) {
+  (void)showMode;
+  const QString text = Q(target);
+  QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.scheme().size() == 1 /* C:\ */) {
+    const QDir base(workingDir.empty() ? QDir::currentPath() : Q(workingDir));
+    url = QUrl::fromLocalFile(base.absoluteFilePath(text));
+  }
+  QDesktopServices::openUrl(url);  // the result is not reported
+}
+
+void ReportEscapedException(const char* where) noexcept {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    qCritical("exception escaped %s: %s", where, e.what());
+  } catch (...) {
+    qCritical("exception escaped %s", where);
+  }
+}
+
+}  // namespace app
