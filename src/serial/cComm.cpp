@@ -124,9 +124,11 @@ void cComm::OnPollTick() {
     OnPortLost.Raise();
   }
   if (n > 0) {
+    // A count beyond the chunk would be a library fault; never copy more than the chunk holds.
     // Bytes beyond the buffer's end are dropped; the burst still completes.
+    const auto got = std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(kRxChunkSize));
     const auto room = static_cast<std::size_t>(kRxBufferSize - DataLen_);
-    const auto kept = std::min(static_cast<std::size_t>(n), room);
+    const auto kept = std::min(got, room);
     if (kept > 0) std::memcpy(RxBuffer_.data() + DataLen_, RxChunk_.data(), kept);
     DataLen_ += static_cast<std::int32_t>(kept);
     RxIdle_ = false;
