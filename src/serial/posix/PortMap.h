@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace serial {
@@ -60,8 +61,10 @@ class PortMap {
   static std::optional<int> ProbeSerialType(const std::string& devicePath);
 
   std::optional<std::string> PathOf(int number) const;
-  // Ascending by number.
-  const std::vector<PortEntry>& Entries() const { return entries_; }
+  // Ascending by number. On a temporary map the entries are moved out, so that
+  // `for (auto& e : PortMap::ScanSystem().Entries())` does not dangle.
+  const std::vector<PortEntry>& Entries() const& { return entries_; }
+  std::vector<PortEntry> Entries() && { return std::move(entries_); }
   bool Empty() const { return entries_.empty(); }
 
  private:

@@ -1,0 +1,455 @@
+// The POSIX back end against real pseudo-terminal pairs made here. The library opens the
+// slave; the test plays the far end on the master, and keeps a second slave descriptor (the
+// "observer", as a simulator would) to read the line settings back and to wait for input.
+#include "serial/posix/PosixSerialLibrary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "serial/Global.h"
+#include "serial/cComm.h"
+#include "serial/posix/LineSettings.h"
+#include "support/VirtualTime.h"
+
+namespace serial {
+namespace {
+
+// Waits for an event on fd, at most timeoutMs of real time; never sleeps for its own sake.
+bool WaitFor(int fd, short events, int timeoutMs = 2000) {
+  pollfd p{fd, events, 0};
+  return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & events) != 0;
+}
+
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const char* name = ::ptsname(master_);
+    if (name == nullptr) return;
+    slavePath_ = name;
+    observer_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~PtyPair() {
+    CloseMaster();
+    if (observer_ >= 0) ::close(observer_);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  bool Ok() const { return master_ >= 0 && observer_ >= 0; }
+  const std::string& SlavePath() const { return slavePath_; }
+  int Master() const { return master_; }
+  int Observer() const { return observer_; }
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  termios SlaveSettings() const {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(observer_, &t), 0);
+    return t;
+  }
+
+  void SendFromMaster(const std::vector<std::uint8_t>& bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(WaitFor(observer_, POLLIN)) << "bytes never reached the slave";
+  }
+
+  // Everything the slave side sent, up to count bytes, waiting at most 2 s in all.
+  std::vector<std::uint8_t> ReadAtMaster(std::size_t count) const {
+    std::vector<std::uint8_t> got;
+    std::uint8_t chunk[4096];
+    while (got.size() < count && WaitFor(master_, POLLIN)) {
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+  }
+
+ private:
+  int master_ = -1;
+  int observer_ = -1;
+  std::string slavePath_;
+};
+
+class PosixSerial : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal available"; }
+
+  PtyPair pty;
+  PosixSerialLibrary lib{PortMap({{1, pty.SlavePath()}})};
+};
+
+TEST_F(PosixSerial, OpensAMappedPortAsARawLineThatReturnsAtOnce) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  const termios t = pty.SlaveSettings();
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+  EXPECT_EQ(lib.PortDescription(1), pty.SlavePath());
+  EXPECT_EQ(lib.PortDescription(2), "");
+}
+
+TEST_F(PosixSerial, AnUnmappedNumberOrAMissingDeviceDoesNotOpen) {
+  EXPECT_EQ(lib.sio_open(2), kSioBadPort);
+  EXPECT_EQ(lib.sio_open(0), kSioBadPort);
+
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string plainFile = (dir / ("tw17-not-a-tty-" + std::to_string(::getpid()))).string();
+  std::ofstream(plainFile) << "x";
+  PosixSerialLibrary other(PortMap({{1, "/dev/tw17-no-such-device"}, {2, plainFile}}));
+  EXPECT_EQ(other.sio_open(1), kSioOpenFailed);
+  EXPECT_EQ(other.sio_open(2), kSioOpenFailed);
+  std::filesystem::remove(plainFile);
+}
+
+TEST_F(PosixSerial, EveryOperationOnAPortNotOpenFails) {
+  std::uint8_t buffer[4] = {1, 2, 3, 4};
+  std::uint32_t timeout = 1234;
+  EXPECT_EQ(lib.sio_ioctl(1, 12, 3), kSioBadPort);
+  EXPECT_EQ(lib.sio_flowctrl(1, 0), kSioBadPort);
+  EXPECT_EQ(lib.sio_DTR(1, 1), kSioBadPort);
+  EXPECT_EQ(lib.sio_RTS(1, 1), kSioBadPort);
+  EXPECT_EQ(lib.sio_getbaud(1), kSioBadPort);
+  EXPECT_EQ(lib.sio_GetWriteTimeouts(1, timeout), kSioBadPort);
+  EXPECT_EQ(timeout, 1234u);
+  EXPECT_EQ(lib.sio_SetWriteTimeouts(1, 100), kSioBadPort);
+  EXPECT_EQ(lib.sio_read(1, buffer, 4), kSioBadPort);
+  EXPECT_EQ(lib.sio_write(1, buffer, 4), kSioBadPort);
+  EXPECT_LT(lib.sio_close(1), 0);  // harmless: nothing was open
+}
+
+struct LineCase {
+  int baudCode;
+  int mode;
+  int rate;
+  bool twoStopBits;
+  bool oddParity;
+};
+
+class PosixLineSettings : public PosixSerial, public ::testing::WithParamInterface<LineCase> {};
+
+// A pty keeps the rate, CSTOPB and PARODD as set but forces CS8 and drops PARENB, so parity
+// enable is checked on the termios value itself (ModeWordBits below).
+TEST_P(PosixLineSettings, ReachTheTerminal) {
+  const LineCase c = GetParam();
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, c.baudCode, c.mode), 0);
+
+  const termios t = pty.SlaveSettings();
+  if (const auto speed = tty::SpeedOfRate(c.rate)) {
+    EXPECT_EQ(::cfgetospeed(&t), *speed);
+  } else {
+    EXPECT_EQ(tty::GetCustomRate(pty.Observer()), c.rate);
+  }
+  EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits);
+  EXPECT_EQ((t.c_cflag & PARODD) != 0, c.oddParity);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(lib.sio_getbaud(1), c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixLineSettings,
+    ::testing::Values(LineCase{12, kParityEven | kDataBits8 | kStopBits2, 9600, true, false},
+                      LineCase{13, kParityOdd | kDataBits8 | kStopBits1, 19200, false, true},
+                      LineCase{16, kParityNone | kDataBits8 | kStopBits1, 115200, false, false},
+                      LineCase{0, kDataBits8, 50, false, false},
+                      LineCase{3, kDataBits8, 134, false, false},
+                      LineCase{11, kParityOdd | kDataBits8 | kStopBits2, 7200, true, true},
+                      LineCase{19, kDataBits8, 921600, false, false}));
+
+TEST_F(PosixSerial, EveryBaudCodeSetsItsRate) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  for (int code = 0; code < 20; ++code) {
+    ASSERT_EQ(lib.sio_ioctl(1, code, kDataBits8), 0) << code;
+    EXPECT_EQ(lib.sio_getbaud(1), CodeToBaud(code)) << code;
+  }
+}
+
+TEST_F(PosixSerial, UnknownCodesAreRefusedAndLeaveTheLineAlone) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kParityOdd | kDataBits8), 0);
+  for (int code : {-1, 20, 99}) EXPECT_EQ(lib.sio_ioctl(1, code, kDataBits8), kSioBadParameter) << code;
+  for (int mode : {16, 40, 56, 64, -1, 0x103}) EXPECT_EQ(lib.sio_ioctl(1, 16, mode), kSioBadParameter) << mode;
+  for (int word : {1, 2, 5, 16, -1}) EXPECT_EQ(lib.sio_flowctrl(1, word), kSioBadParameter) << word;
+  EXPECT_EQ(lib.sio_getbaud(1), 9600);
+  EXPECT_NE(pty.SlaveSettings().c_cflag & PARODD, 0u);
+}
+
+struct ModeCase {
+  int mode;
+  tcflag_t size;
+  bool parityOn;
+  bool odd;
+  bool twoStop;
+};
+
+class ModeWordBits : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeWordBits, BecomeCflag) {
+  const ModeCase c = GetParam();
+  termios t{};
+  t.c_cflag = CS5 | PARENB | PARODD | CSTOPB | CREAD | CLOCAL;  // leftovers to be replaced
+  t.c_iflag = INPCK | ISTRIP;
+  ASSERT_TRUE(tty::ApplyModeWord(t, c.mode));
+  EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+  EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parityOn);
+  EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
+  EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop);
+  EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+  EXPECT_EQ(t.c_iflag & (INPCK | ISTRIP), 0u) << "bytes with bad parity must pass unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModeWordBits,
+                         ::testing::Values(ModeCase{3, CS8, false, false, false},
+                                           ModeCase{31, CS8, true, false, true},  // even, two stop bits
+                                           ModeCase{11, CS8, true, true, false},  // odd
+                                           ModeCase{24 | 3, CS8, true, false, false},
+                                           ModeCase{0, CS5, false, false, false},
+                                           ModeCase{1 | 4, CS6, false, false, true},
+                                           ModeCase{2 | 8, CS7, true, true, false}));
+
+TEST(ModeWordBits, InvalidWordsLeaveTheTermiosUntouched) {
+  for (int mode : {16, 32, 40, 56, 64, -1, 0x100}) {
+    termios t{};
+    t.c_cflag = CS7 | PARENB;
+    EXPECT_FALSE(tty::ApplyModeWord(t, mode)) << mode;
+    EXPECT_EQ(t.c_cflag, static_cast<tcflag_t>(CS7 | PARENB)) << mode;
+  }
+}
+
+TEST_F(PosixSerial, FlowControlWordsReachTheTerminal) {
+  struct Case {
+    int word;
+    bool rtsCts, xonOut, xonIn;
+  };
+  ASSERT_EQ(lib.sio_open(1), 0);
+  for (const Case c : {Case{3, true, false, false}, Case{12, false, true, true}, Case{15, true, true, true},
+                       Case{4, false, true, false}, Case{0, false, false, false}}) {
+    ASSERT_EQ(lib.sio_flowctrl(1, c.word), 0) << c.word;
+    const termios t = pty.SlaveSettings();
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts) << c.word;
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonOut) << c.word;
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonIn) << c.word;
+  }
+}
+
+TEST_F(PosixSerial, APtyWithoutModemLinesStillTakesDtrAndRts) {
+  // The ioctls really fail on a pty; the back end must not pass that on.
+  int bits = TIOCM_DTR;
+  ASSERT_NE(::ioctl(pty.Observer(), TIOCMBIS, &bits), 0);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  for (int level : {1, 0, 1}) {
+    EXPECT_EQ(lib.sio_DTR(1, level), 0);
+    EXPECT_EQ(lib.sio_RTS(1, level), 0);
+  }
+}
+
+TEST_F(PosixSerial, WriteReachesTheFarEndByteForByte) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  std::vector<std::uint8_t> all(256);
+  std::iota(all.begin(), all.end(), 0);  // includes CR, LF, XON, XOFF, NUL: no translation
+  EXPECT_EQ(lib.sio_write(1, all.data(), static_cast<int>(all.size())), 256);
+  EXPECT_EQ(pty.ReadAtMaster(256), all);
+  EXPECT_EQ(lib.sio_write(1, all.data(), 0), 0);
+}
+
+TEST_F(PosixSerial, ReadReturnsAtOnceWithNothingAndThenWhatArrived) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  std::uint8_t buffer[1024];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(lib.sio_read(1, buffer, 1024), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+  const std::vector<std::uint8_t> reply{0x01, 0x03, 0x02, 0x00, 0x0A, 0x38, 0x43, 0x0D, 0x11};
+  pty.SendFromMaster(reply);
+  ASSERT_EQ(lib.sio_read(1, buffer, 4), 4);  // never more than asked
+  std::vector<std::uint8_t> got(buffer, buffer + 4);
+  const int rest = lib.sio_read(1, buffer, 1024);
+  ASSERT_EQ(rest, 5);
+  got.insert(got.end(), buffer, buffer + rest);
+  EXPECT_EQ(got, reply);
+  EXPECT_EQ(lib.sio_read(1, buffer, 1024), 0);
+}
+
+TEST_F(PosixSerial, BytesFromBeforeTheOpenAreNotReadAsAReply) {
+  termios raw = pty.SlaveSettings();  // so that the observer sees bytes without a line end
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(pty.Observer(), TCSANOW, &raw), 0);
+  pty.SendFromMaster({0xAA, 0xBB});
+  ASSERT_EQ(lib.sio_open(1), 0);
+  std::uint8_t buffer[16];
+  EXPECT_EQ(lib.sio_read(1, buffer, 16), 0);
+}
+
+TEST_F(PosixSerial, APortHeldElsewhereDoesNotOpen) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(lib.sio_open(1), kSioOpenFailed) << "second open by the same library";
+  PosixSerialLibrary otherProgram(PortMap({{5, pty.SlavePath()}}));
+  EXPECT_EQ(otherProgram.sio_open(5), kSioOpenFailed) << "second open by another library";
+  // The failed opens did not disturb the first one.
+  const std::uint8_t byte = 0x5A;
+  EXPECT_EQ(lib.sio_write(1, &byte, 1), 1);
+  EXPECT_EQ(pty.ReadAtMaster(1), std::vector<std::uint8_t>{0x5A});
+}
+
+TEST_F(PosixSerial, AForeignLockOrExclusiveModeKeepsThePortShut) {
+  const int foreign = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(foreign, 0);
+  ASSERT_EQ(::flock(foreign, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
+  ASSERT_EQ(::flock(foreign, LOCK_UN), 0);
+
+  ASSERT_EQ(::ioctl(foreign, TIOCEXCL), 0);
+  EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
+  ASSERT_EQ(::ioctl(foreign, TIOCNXCL), 0);
+  ::close(foreign);
+
+  EXPECT_EQ(lib.sio_open(1), 0);
+}
+
+TEST_F(PosixSerial, CloseReleasesThePortForAReopen) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_close(1), 0);
+  std::uint8_t buffer[4];
+  EXPECT_EQ(lib.sio_read(1, buffer, 4), kSioBadPort);
+  // The observer keeps the terminal alive, so a leftover exclusive flag would show here.
+  int exclusive = 1;
+  ASSERT_EQ(::ioctl(pty.Observer(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  PosixSerialLibrary otherProgram(PortMap({{1, pty.SlavePath()}}));
+  ASSERT_EQ(otherProgram.sio_open(1), 0);
+  EXPECT_EQ(otherProgram.sio_close(1), 0);
+
+  ASSERT_EQ(lib.sio_open(1), 0);
+  const std::uint8_t byte = 0x42;
+  EXPECT_EQ(lib.sio_write(1, &byte, 1), 1);
+  EXPECT_EQ(pty.ReadAtMaster(1), std::vector<std::uint8_t>{0x42});
+}
+
+TEST_F(PosixSerial, WriteTimeoutsArePerOpenPortInMilliseconds) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  std::uint32_t timeout = 0;
+  ASSERT_EQ(lib.sio_GetWriteTimeouts(1, timeout), 0);
+  EXPECT_EQ(timeout, PosixSerialLibrary::kDefaultWriteTimeoutMs);
+  ASSERT_EQ(lib.sio_SetWriteTimeouts(1, 512), 0);
+  ASSERT_EQ(lib.sio_GetWriteTimeouts(1, timeout), 0);
+  EXPECT_EQ(timeout, 512u);
+  lib.sio_close(1);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_GetWriteTimeouts(1, timeout), 0);
+  EXPECT_EQ(timeout, PosixSerialLibrary::kDefaultWriteTimeoutMs);
+}
+
+TEST_F(PosixSerial, ReadReportsTheDeviceGoneOnceTheFarEndHasClosed) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  std::uint8_t buffer[16];
+  ASSERT_EQ(lib.sio_read(1, buffer, 16), 0);
+  pty.CloseMaster();
+  EXPECT_EQ(lib.sio_read(1, buffer, 16), kSioDeviceGone);
+  EXPECT_EQ(lib.sio_read(1, buffer, 16), kSioDeviceGone);
+  EXPECT_EQ(lib.sio_close(1), 0);
+}
+
+// The one test on the real clock: a peer that never reads must not hold a write past its
+// time-out. Bounds are loose; the lower one shows the write did wait for room.
+TEST_F(PosixSerial, WriteGivesUpAtItsTimeoutAgainstAPeerThatNeverReads) {
+  using std::chrono::milliseconds;
+  ASSERT_EQ(lib.sio_open(1), 0);
+  const std::vector<std::uint8_t> flood(1 << 20, 0x55);
+
+  ASSERT_EQ(lib.sio_SetWriteTimeouts(1, 200), 0);
+  auto start = std::chrono::steady_clock::now();
+  const int written = lib.sio_write(1, flood.data(), static_cast<int>(flood.size()));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(flood.size()));
+  EXPECT_GE(elapsed, milliseconds(190));
+  EXPECT_LT(elapsed, milliseconds(200 + 3000));
+
+  // Full buffer, no time-out: back at once with nothing written.
+  ASSERT_EQ(lib.sio_SetWriteTimeouts(1, 0), 0);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(lib.sio_write(1, flood.data(), 64), 0);
+  elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, milliseconds(1000));
+
+  // Closing with the line still full must not hang either.
+  ASSERT_EQ(lib.sio_SetWriteTimeouts(1, 100), 0);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(lib.sio_close(1), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100 + 3000));
+}
+
+TEST_F(PosixSerial, DestructionClosesWhatIsStillOpen) {
+  {
+    PosixSerialLibrary scoped(PortMap({{3, pty.SlavePath()}}));
+    ASSERT_EQ(scoped.sio_open(3), 0);
+  }
+  EXPECT_EQ(lib.sio_open(1), 0);
+}
+
+// cComm on the real back end: the open succeeds on a pty (no modem lines), a frame goes out,
+// the answer comes back through the 50 ms poll in virtual time, and a vanished far end is seen.
+TEST_F(PosixSerial, cCommRunsEndToEndOnAPty) {
+  testsupport::VirtualTime time;
+  testsupport::VirtualTimer timer(time);
+  cComm oComm(lib, time);
+  oComm.InitObject(timer);
+  int onComm = 0;
+  int portLost = 0;
+  auto commSub = oComm.OnComm.Subscribe([&] { ++onComm; });
+  auto lostSub = oComm.OnPortLost.Subscribe([&] { ++portLost; });
+
+  ASSERT_EQ(oComm.OpenComm(1, 9600, 0, 0), cComm::kOpened);
+  ASSERT_TRUE(oComm.PortOpen());
+  const termios line = pty.SlaveSettings();
+  EXPECT_EQ(::cfgetospeed(&line), B9600);
+  std::uint32_t restored = 0;
+  ASSERT_EQ(lib.sio_GetWriteTimeouts(1, restored), 0);
+  EXPECT_EQ(restored, 100u);
+
+  const codec::Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+  oComm.SendData(request);
+  EXPECT_EQ(pty.ReadAtMaster(request.size()), request);
+
+  const codec::Bytes reply{0x01, 0x03, 0x02, 0x00, 0xFA, 0x38, 0x07};
+  pty.SendFromMaster(reply);
+  time.AdvanceBy(300);
+  EXPECT_EQ(onComm, 1);
+  EXPECT_EQ(oComm.GetData(), reply);
+
+  oComm.CloseComm();
+  EXPECT_FALSE(oComm.PortOpen());
+  ASSERT_EQ(oComm.OpenComm(1, 9600, 0, 0), cComm::kOpened) << "reopen after close";
+
+  pty.CloseMaster();
+  time.AdvanceBy(100);
+  EXPECT_EQ(portLost, 1);
+  EXPECT_FALSE(oComm.PortOpen());
+}
+
+}  // namespace
+}  // namespace serial
