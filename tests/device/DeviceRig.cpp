@@ -1,0 +1,171 @@
+#include "DeviceRig.h"
+
+#include <utility>
+
+namespace devicetest {
+
+namespace {
+
+const std::vector<std::string> kBauds = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                                         "19200", "38400", "43000", "56000", "57600", "115200"};
+
+FakeView::Control List(std::vector<std::string> entries) {
+  FakeView::Control c;
+  c.kind = FakeView::Kind::List;
+  c.entries = std::move(entries);
+  return c;
+}
+
+}  // namespace
+
+FakeView::FakeView() {
+  for (const char* name :
+       {"Slaveaddr", "TC", "fhGPRSaddr", "SNEDTIME", "RESDATA", "tadjust", "random_ID", "Module_T",
+        "ntcjust", "DACOUT_Conversion_H", "DEAT", "DACOUT_Conversion_L", "DEDT", "PWM_PSC",
+        "PWM_DATA"}) {
+    controls_[name] = Control{};
+  }
+  controls_["Slaveaddr"].text = "0";
+  controls_["ComboPort"] = List({"COM1"});
+  controls_["Combt"] = List(kBauds);
+  controls_["StopBit"] = List({"1", "2"});
+  controls_["Parity"] = List({"None", "Odd", "Even"});
+  controls_["usart_stop"] = List({"1.0", "1.5", "2.0"});
+  controls_["usart_PS"] = List({"NONE", "ODD", "EVEN"});
+  controls_["bt"] = List(kBauds);
+  controls_["sensor_type"] =
+      List({"PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N", "RES"});
+  controls_["DEP"] = List({"RS485_DE低电平", "RS485_DE高电平", "温控PWM（0-20）",
+                           "温控PWM（4-20）", "PWM远程控制"});
+  Control protocol = List({"协议1", "协议2"});
+  protocol.kind = Kind::Combo;
+  protocol.text = "请选择";
+  controls_["protocol"] = protocol;
+  Control shape;
+  shape.kind = Kind::Shape;
+  shape.colour = 0x404040;  // dark grey
+  controls_["autosenden"] = shape;
+}
+
+FakeView::Control& FakeView::At(std::string_view control) {
+  const auto it = controls_.find(control);
+  if (it == controls_.end()) {
+    ADD_FAILURE() << "no control named " << control;
+    static Control dummy;
+    dummy = Control{};
+    return dummy;
+  }
+  return it->second;
+}
+
+const FakeView::Control& FakeView::At(std::string_view control) const {
+  return const_cast<FakeView*>(this)->At(control);
+}
+
+std::string FakeView::Text(std::string_view control) const {
+  const Control& c = At(control);
+  if (c.kind == Kind::List) return c.index >= 0 ? c.entries[static_cast<std::size_t>(c.index)] : "";
+  return c.text;
+}
+
+void FakeView::SetText(std::string_view control, const std::string& text) {
+  Control& c = At(control);
+  EXPECT_EQ(c.kind, Kind::TextBox) << "text set on " << control;
+  c.text = text;
+}
+
+int FakeView::ListIndex(std::string_view control) const { return At(control).index; }
+
+bool FakeView::SetListIndex(std::string_view control, int index) {
+  Control& c = At(control);
+  EXPECT_TRUE(c.kind == Kind::List || c.kind == Kind::Combo) << control << " is not a list";
+  if (index < -1 || index >= static_cast<int>(c.entries.size())) return false;
+  c.index = index;
+  if (c.kind == Kind::Combo && index >= 0) c.text = c.entries[static_cast<std::size_t>(index)];
+  if (listChanged) listChanged(control);
+  return true;
+}
+
+int FakeView::ListCount(std::string_view control) const {
+  return static_cast<int>(At(control).entries.size());
+}
+
+std::string FakeView::ListItem(std::string_view control, int index) const {
+  const Control& c = At(control);
+  if (index < 0 || index >= static_cast<int>(c.entries.size())) return {};
+  return c.entries[static_cast<std::size_t>(index)];
+}
+
+void FakeView::SetFillColor(std::string_view control, std::uint32_t colour) {
+  Control& c = At(control);
+  EXPECT_EQ(c.kind, Kind::Shape) << "fill colour set on " << control;
+  c.colour = colour;
+}
+
+void FakeView::Type(std::string_view control, const std::string& text) {
+  Control& c = At(control);
+  ASSERT_TRUE(c.kind == Kind::TextBox || c.kind == Kind::Combo) << "cannot type into " << control;
+  c.text = text;
+  if (c.kind == Kind::Combo) c.index = -1;
+}
+
+bool operator==(const FakeView::Control& a, const FakeView::Control& b) {
+  return a.kind == b.kind && a.text == b.text && a.entries == b.entries && a.index == b.index &&
+         a.colour == b.colour;
+}
+
+RecordingDialogs::~RecordingDialogs() {
+  for (const auto& box : expected_) ADD_FAILURE() << "expected box not shown: " << box.text;
+}
+
+void RecordingDialogs::MsgBox(const std::string& text, const std::string& title,
+                              platform::MsgIcon icon, platform::MsgButtons buttons) {
+  Box box{text, title, icon};
+  shown_.push_back(box);
+  EXPECT_EQ(buttons, platform::MsgButtons::Ok);
+  if (expected_.empty()) {
+    ADD_FAILURE() << "unexpected box: " << text;
+  } else {
+    const Box want = expected_.front();
+    expected_.pop_front();
+    EXPECT_EQ(text, want.text);
+    EXPECT_EQ(title, want.title);
+    EXPECT_EQ(icon, want.icon) << "icon of " << text;
+  }
+  if (whileOpen) whileOpen(box);
+}
+
+codec::Bytes Hex(std::string_view text) {
+  auto bytes = codec::GetByteArrForHexString(text, " ");
+  EXPECT_TRUE(bytes.has_value()) << text;
+  return bytes.value_or(codec::Bytes{});
+}
+
+Rig::Rig() {
+  library.AddPort(1);
+  module = &library.Attach(1);
+  oComm.InitObject(pollTimer);
+  Timer1.SetInterval(300);
+  view.Type("Slaveaddr", "1");
+  protocol.emplace(view, dialogs, oComm, Timer1);
+  // The window wires the click/change events of "bt" to the guard.
+  view.listChanged = [this](std::string_view control) {
+    if (control == "bt") protocol->OnBtEvent();
+  };
+  EXPECT_EQ(oComm.OpenComm(1, 9600, 0, 0), serial::cComm::kOpened);
+}
+
+std::vector<std::string> Rig::Sent() const {
+  std::vector<std::string> frames;
+  for (const auto& write : library.Writes(1)) frames.push_back(codec::GetHEXString(write.bytes));
+  return frames;
+}
+
+void Rig::PressAndReply(std::string_view button, std::string_view replyHex) {
+  EXPECT_TRUE(protocol->Press(button));
+  time.AdvanceBy(20);
+  if (!replyHex.empty()) ModuleSends(replyHex);
+  Settle();
+}
+
+}  // namespace devicetest

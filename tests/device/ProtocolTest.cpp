@@ -1,0 +1,708 @@
+// The protocol on the real cComm and the simulated line, in virtual time: what each button puts
+// on the line and into the window, how replies are taken and decoded, and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DeviceRig.h"
+#include "device/Protocol.h"
+
+namespace devicetest {
+namespace {
+
+using platform::MsgIcon;
+
+// "01 03 02 <value> <crc>": the module's reply to a read at station 1.
+std::string ReadReply(std::string_view valueHex) {
+  codec::Bytes frame = Hex("01 03 02 " + std::string(valueHex));
+  codec::AppendCRC(frame);
+  return codec::GetHEXString(frame);
+}
+
+std::vector<std::string> Received(const FakeView& view) {
+  std::vector<std::string> lines;
+  for (const auto& line : view.monitor) {
+    if (line.starts_with("接收: \r\n")) lines.push_back(line.substr(std::string("接收: \r\n").size()));
+  }
+  return lines;
+}
+
+// Names of the controls whose state differs.
+std::vector<std::string> Changed(const FakeView& before, const FakeView& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, control] : before.Controls()) {
+    if (!(after.Controls().at(name) == control)) names.push_back(name);
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read buttons: the frame at station 1 and what each clears before it sends.
+
+struct ReadCase {
+  const char* button;
+  const char* frame;
+  const char* target;
+  const char* after;  // "" or " " (text), "none" (no selection), "keep" (untouched)
+};
+
+const ReadCase kReadCases[] = {
+    {"Command8", "01 03 00 00 00 01 84 0A", "TC", ""},
+    {"Command20", "01 03 00 01 00 01 D5 CA", "fhGPRSaddr", " "},
+    {"Command7", "01 03 00 03 00 01 74 0A", "bt", "none"},
+    {"Command10", "01 03 00 04 00 01 C5 CB", "tadjust", ""},
+    {"Command11", "01 03 00 05 00 01 94 0B", "Module_T", ""},
+    {"Command42", "01 03 00 06 00 01 64 0B", "ntcjust", "keep"},
+    {"Command35", "01 03 00 07 00 01 35 CB", "sensor_type", "none"},
+    {"Command65", "01 03 00 08 00 01 05 C8", "usart_stop", "none"},
+    {"Command55", "01 03 00 09 00 01 54 08", "usart_PS", "none"},
+    {"Command2", "01 03 00 0E 00 01 E5 C9", "autosenden", "keep"},
+    {"Command26", "01 03 00 0F 00 01 B4 09", "SNEDTIME", ""},
+    {"Command24", "01 03 00 10 00 01 85 CF", "protocol", "keep"},
+    {"Command36", "01 03 00 21 00 01 D4 00", "random_ID", " "},
+    {"Command41", "01 03 00 50 00 01 84 1B", "RESDATA", ""},
+    {"Command16", "01 03 01 0B 00 01 F4 34", "DEP", "none"},
+    {"Command15", "01 03 01 0C 00 01 45 F5", "DEAT", " "},
+    {"Command18", "01 03 01 0D 00 01 14 35", "DEDT", " "},
+    {"Command37", "01 03 01 0E 00 01 E4 35", "PWM_PSC", ""},
+    {"Command40", "01 03 01 A4 00 01 C4 15", "PWM_DATA", ""},
+    {"Command29", "01 03 02 1C 00 01 44 74", "DACOUT_Conversion_H", ""},
+    {"Command31", "01 03 02 30 00 01 85 BD", "DACOUT_Conversion_L", ""},
+};
+
+class ReadButton : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadButton, SendsItsFrameAndClearsOnlyItsTarget) {
+  const ReadCase& c = GetParam();
+  Rig rig;
+  // Give every field and list something to lose.
+  for (const auto& [name, control] : rig.view.Controls()) {
+    if (name == "Slaveaddr") continue;
+    if (control.kind == FakeView::Kind::TextBox) rig.view.Type(name, "x");
+    if (control.kind == FakeView::Kind::List) rig.view.SetIndexSilently(name, 1);
+  }
+  rig.view.Pick("protocol", 0);
+  const FakeView before = rig.view;
+
+  ASSERT_TRUE(rig.protocol->Press(c.button));
+  EXPECT_EQ(rig.Sent(), std::vector<std::string>{c.frame});
+  EXPECT_EQ(rig.view.monitor.back(), std::string("发送: \r\n") + c.frame);
+
+  const std::string after = c.after;
+  const std::vector<std::string> changed = Changed(before, rig.view);
+  if (after == "keep") {
+    EXPECT_TRUE(changed.empty()) << changed.front();
+  } else {
+    EXPECT_EQ(changed, std::vector<std::string>{c.target});
+    if (after == "none") {
+      EXPECT_EQ(rig.view.ListIndex(c.target), -1);
+    } else {
+      EXPECT_EQ(rig.view.Text(c.target), after);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All21, ReadButton, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+// ---------------------------------------------------------------------------------------------
+// Write buttons: frames for the values given, and nothing in the window changes.
+
+struct WriteCase {
+  const char* button;
+  const char* control;  // nullptr for fixed commands
+  const char* text;     // typed into the control, or nullptr
+  int pick;             // entry picked in the control, or -1
+  const char* frame;
+};
+
+const WriteCase kWriteCases[] = {
+    {"Command13", nullptr, nullptr, -1, "01 06 01 0A 00 01 69 F4"},
+    {"Command12", nullptr, nullptr, -1, "01 06 01 0A 00 00 A8 34"},
+    {"Command19", nullptr, nullptr, -1, "01 06 00 0E 00 01 29 C9"},
+    {"Command22", nullptr, nullptr, -1, "01 06 00 0E 00 00 E8 09"},
+    {"Command38", nullptr, nullptr, -1, "01 06 00 25 55 AA 27 2E"},
+    {"Command25", nullptr, nullptr, -1, "01 06 01 09 AA 55 E6 AB"},
+    {"Command6", "bt", nullptr, 5, "01 06 00 03 00 05 B9 C9"},
+    {"Command6", "bt", nullptr, 11, "01 06 00 03 00 0B 38 0D"},
+    {"Command34", "sensor_type", nullptr, 2, "01 06 00 07 00 10 39 C7"},
+    {"Command34", "sensor_type", nullptr, 10, "01 06 00 07 00 1E B8 03"},
+    {"Command34", "sensor_type", nullptr, 0, "01 06 00 07 00 00 38 0B"},
+    {"Command64", "usart_stop", nullptr, 2, "01 06 00 08 00 02 89 C9"},
+    {"Command60", "usart_PS", nullptr, 2, "01 06 00 09 00 02 D8 09"},
+    {"Command17", "DEP", nullptr, 4, "01 06 01 0B 00 04 F8 37"},
+    {"Command3", "protocol", nullptr, 1, "01 06 00 10 00 01 49 CF"},
+    {"Command3", "protocol", nullptr, 0, "01 06 00 10 00 00 88 0F"},
+    {"Command3", "protocol", "协议2", -1, "01 06 00 10 00 01 49 CF"},  // typed, equal to an entry
+    {"Command21", "fhGPRSaddr", "17", -1, "01 06 00 01 00 11 18 06"},
+    {"Command21", "fhGPRSaddr", "65535", -1, "01 06 00 01 FF FF D9 BA"},
+    {"Command21", "fhGPRSaddr", "0", -1, "01 06 00 01 00 00 D8 0A"},
+    {"Command27", "SNEDTIME", "300", -1, "01 06 00 0F 01 2C B9 84"},
+    {"Command14", "DEAT", "10", -1, "01 06 01 0C 00 0A C8 32"},
+    {"Command28", "DEDT", "20", -1, "01 06 01 0D 00 14 19 FA"},
+    {"Command33", "PWM_PSC", "255", -1, "01 06 01 0E 00 FF A9 B5"},
+    {"Command9", "tadjust", "-0.5", -1, "01 06 00 04 FF FB C8 78"},
+    {"Command9", "tadjust", "1.25", -1, "01 06 00 04 00 0C C8 0E"},
+    {"Command9", "tadjust", "1.5", -1, "01 06 00 04 00 0F 88 0F"},
+    {"Command9", "tadjust", "1.75", -1, "01 06 00 04 00 12 48 06"},
+    {"Command9", "tadjust", "0.15", -1, "01 06 00 04 00 02 49 CA"},
+    {"Command43", "ntcjust", "12.7", -1, "01 06 00 06 00 7F 28 2B"},
+    {"Command43", "ntcjust", "-12.8", -1, "01 06 00 06 FF 80 29 9B"},
+    {"Command39", "PWM_DATA", "-1", -1, "01 06 01 A4 FF FF C8 65"},
+    {"Command39", "PWM_DATA", "100", -1, "01 06 01 A4 00 64 C8 3E"},
+    {"Command39", "PWM_DATA", "2.5", -1, "01 06 01 A4 00 02 48 14"},
+    {"Command39", "PWM_DATA", "-32768", -1, "01 06 01 A4 80 00 A8 15"},
+    {"Command30", "DACOUT_Conversion_H", "100", -1, "01 06 02 1C 03 E8 49 0A"},
+    {"Command30", "DACOUT_Conversion_H", "3276.7", -1, "01 06 02 1C 7F FF 29 C4"},
+    {"Command32", "DACOUT_Conversion_L", "-10.5", -1, "01 06 02 30 FF 97 88 23"},
+};
+
+class WriteButton : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteButton, SendsItsFrameAndChangesNothingInTheWindow) {
+  const WriteCase& c = GetParam();
+  Rig rig;
+  if (c.text != nullptr) rig.view.Type(c.control, c.text);
+  if (c.pick >= 0) rig.view.Pick(c.control, c.pick);
+  const FakeView before = rig.view;
+
+  ASSERT_TRUE(rig.protocol->Press(c.button));
+  EXPECT_EQ(rig.Sent(), std::vector<std::string>{c.frame});
+  EXPECT_EQ(rig.protocol->ReplyKind(), std::string_view(c.button) == "Command25" ? 4 : 0);
+
+  // The module's echo is only logged.
+  rig.time.AdvanceBy(20);
+  if (std::string_view(c.button) == "Command25") {
+    rig.dialogs.Expect("复位成功", MsgIcon::None);
+  }
+  rig.ModuleSends(c.frame);
+  rig.Settle();
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{c.frame});
+  const auto changed = Changed(before, rig.view);
+  EXPECT_TRUE(changed.empty()) << changed.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(All22, WriteButton, testing::ValuesIn(kWriteCases));
+
+TEST(Buttons, TheWindowIsGivenExactlyTheButtonsOfTheTables) {
+  std::set<std::string> tested;
+  for (const auto& c : kReadCases) tested.insert(c.button);
+  for (const auto& c : kWriteCases) tested.insert(c.button);
+  ASSERT_EQ(tested.size(), 43u);
+  const auto names = device::Protocol::ButtonNames();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), tested);
+  EXPECT_EQ(names.size(), 43u);
+}
+
+TEST(Buttons, AnUnknownNameDoesNothing) {
+  Rig rig;
+  EXPECT_FALSE(rig.protocol->Press("Command1"));
+  EXPECT_FALSE(rig.protocol->Press("cmdOpenPort"));
+  EXPECT_FALSE(rig.protocol->Press(""));
+  EXPECT_TRUE(rig.Sent().empty());
+  EXPECT_EQ(rig.protocol->ReplyKind(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decodings, from the replies the module gives.
+
+struct TextDecodeCase {
+  const char* button;
+  const char* value;  // bytes 3 and 4
+  const char* target;
+  const char* text;
+};
+
+class TextDecoding : public testing::TestWithParam<TextDecodeCase> {};
+
+TEST_P(TextDecoding, ShowsTheValue) {
+  const auto& c = GetParam();
+  Rig rig;
+  const std::string reply = ReadReply(c.value);
+  rig.PressAndReply(c.button, reply);
+  EXPECT_EQ(rig.view.Text(c.target), c.text);
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{reply});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TextDecoding,
+    testing::Values(TextDecodeCase{"Command8", "00 FD", "TC", "25.3"},
+                    TextDecodeCase{"Command8", "FF FB", "TC", "-0.5"},
+                    TextDecodeCase{"Command8", "00 00", "TC", "0"},
+                    TextDecodeCase{"Command8", "00 FA", "TC", "25"},
+                    TextDecodeCase{"Command8", "01 2C", "TC", "30"},
+                    TextDecodeCase{"Command8", "F8 00", "TC", "错误"},
+                    TextDecodeCase{"Command8", "F8 01", "TC", "-204.7"},
+                    TextDecodeCase{"Command11", "F8 00", "Module_T", "错误"},
+                    TextDecodeCase{"Command11", "01 2C", "Module_T", "30"},
+                    TextDecodeCase{"Command10", "F8 00", "tadjust", "-204.8"},
+                    TextDecodeCase{"Command10", "7F FF", "tadjust", "3276.7"},
+                    TextDecodeCase{"Command10", "80 00", "tadjust", "-3276.8"},
+                    TextDecodeCase{"Command42", "FF 80", "ntcjust", "-12.8"},
+                    TextDecodeCase{"Command29", "F8 00", "DACOUT_Conversion_H", "-204.8"},
+                    TextDecodeCase{"Command31", "03 E8", "DACOUT_Conversion_L", "100"},
+                    TextDecodeCase{"Command41", "FF FF", "RESDATA", "65535"},
+                    TextDecodeCase{"Command41", "01 00", "RESDATA", "256"},
+                    TextDecodeCase{"Command20", "00 11", "fhGPRSaddr", "17"},
+                    TextDecodeCase{"Command36", "AB CD", "random_ID", "43981"},
+                    TextDecodeCase{"Command40", "FF FF", "PWM_DATA", "65535"},
+                    TextDecodeCase{"Command26", "01 0A", "SNEDTIME", "10"},
+                    TextDecodeCase{"Command15", "FF 01", "DEAT", "1"},
+                    TextDecodeCase{"Command18", "00 FF", "DEDT", "255"},
+                    TextDecodeCase{"Command37", "12 34", "PWM_PSC", "52"}));
+
+struct ListDecodeCase {
+  const char* button;
+  const char* value;
+  const char* target;
+  int index;
+};
+
+class ListDecoding : public testing::TestWithParam<ListDecodeCase> {};
+
+TEST_P(ListDecoding, SelectsTheEntryOrLeavesTheListCleared) {
+  const auto& c = GetParam();
+  Rig rig;
+  rig.PressAndReply(c.button, ReadReply(c.value));
+  EXPECT_EQ(rig.view.ListIndex(c.target), c.index);
+  EXPECT_EQ(Received(rig.view).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ListDecoding,
+                         testing::Values(ListDecodeCase{"Command7", "00 05", "bt", 5},
+                                         ListDecodeCase{"Command7", "00 0C", "bt", -1},
+                                         ListDecodeCase{"Command7", "00 08", "bt", 5},  // guard
+                                         ListDecodeCase{"Command7", "FF 0B", "bt", 11},
+                                         ListDecodeCase{"Command35", "00 10", "sensor_type", 2},
+                                         ListDecodeCase{"Command35", "00 1E", "sensor_type", 10},
+                                         ListDecodeCase{"Command35", "00 00", "sensor_type", 0},
+                                         ListDecodeCase{"Command35", "00 1F", "sensor_type", -1},
+                                         ListDecodeCase{"Command35", "00 02", "sensor_type", -1},
+                                         ListDecodeCase{"Command65", "00 02", "usart_stop", 2},
+                                         ListDecodeCase{"Command65", "00 03", "usart_stop", -1},
+                                         ListDecodeCase{"Command55", "00 01", "usart_PS", 1},
+                                         ListDecodeCase{"Command16", "00 04", "DEP", 4},
+                                         ListDecodeCase{"Command16", "00 05", "DEP", -1}));
+
+TEST(ProtocolListDecoding, SelectsTheEntryAndItsTextOrKeepsWhatItHad) {
+  Rig rig;
+  rig.PressAndReply("Command24", ReadReply("00 01"));
+  EXPECT_EQ(rig.view.ListIndex("protocol"), 1);
+  EXPECT_EQ(rig.view.Text("protocol"), "协议2");
+
+  rig.view.Type("protocol", "自定义");
+  rig.PressAndReply("Command24", ReadReply("00 02"));
+  EXPECT_EQ(rig.view.ListIndex("protocol"), -1);
+  EXPECT_EQ(rig.view.Text("protocol"), "自定义");
+}
+
+TEST(AutoSendDecoding, PaintsByteFourTimes255) {
+  Rig rig;
+  EXPECT_EQ(rig.view.Colour("autosenden"), 0x404040u);
+  rig.PressAndReply("Command2", ReadReply("00 01"));
+  EXPECT_EQ(rig.view.Colour("autosenden"), 0x0000FFu);  // red
+  rig.PressAndReply("Command2", ReadReply("00 00"));
+  EXPECT_EQ(rig.view.Colour("autosenden"), 0x000000u);  // black
+  rig.PressAndReply("Command2", ReadReply("00 02"));
+  EXPECT_EQ(rig.view.Colour("autosenden"), 510u);
+}
+
+TEST(Decoding, DecodedValueIsSharedAndKeptByTheSignedDecodings) {
+  Rig rig;
+  EXPECT_EQ(rig.protocol->DecodedValue(), 0.0F);
+  rig.PressAndReply("Command10", ReadReply("FF FB"));
+  EXPECT_EQ(rig.protocol->DecodedValue(), -5.0F);
+  rig.PressAndReply("Command41", ReadReply("00 FD"));  // unsigned: not through DecodedValue
+  EXPECT_EQ(rig.protocol->DecodedValue(), -5.0F);
+  rig.PressAndReply("Command8", ReadReply("F8 00"));
+  EXPECT_EQ(rig.protocol->DecodedValue(), -2048.0F);
+}
+
+TEST(Decoding, RegionalSeparatorIsUsedBothWays) {
+  Rig rig;
+  rig.view.separator = ",";
+  rig.PressAndReply("Command8", ReadReply("00 FD"));
+  EXPECT_EQ(rig.view.Text("TC"), "25,3");
+  rig.PressAndReply("Command10", ReadReply("FF FB"));
+  EXPECT_EQ(rig.view.Text("tadjust"), "-0,5");
+
+  rig.view.Type("tadjust", "12,5");
+  ASSERT_TRUE(rig.protocol->Press("Command9"));
+  EXPECT_EQ(rig.Sent().back(), "01 06 00 04 00 7D 08 2A");
+
+  rig.view.Type("tadjust", "12.5");  // not this user's decimal point
+  rig.dialogs.Expect("输入的数值无效!", MsgIcon::Information);
+  const auto sent = rig.Sent().size();
+  ASSERT_TRUE(rig.protocol->Press("Command9"));
+  EXPECT_EQ(rig.Sent().size(), sent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pipeline: sending, station address, closed port.
+
+TEST(SendHexCommand, StationAddressIsReadAfreshAtEveryPress) {
+  const struct {
+    const char* slaveaddr;
+    const char* frame;
+  } cases[] = {{"1", "01 03 00 00 00 01 84 0A"},
+               {"17", "11 03 00 00 00 01 86 9A"},
+               {" 7 ", "07 03 00 00 00 01 84 6C"},
+               {"0", "00 03 00 00 00 01 85 DB"},
+               {"255", "FF 03 00 00 00 01 91 D4"}};
+  Rig rig;
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    rig.view.Type("Slaveaddr", c.slaveaddr);
+    ASSERT_TRUE(rig.protocol->Press("Command8"));
+    expected.push_back(c.frame);
+  }
+  EXPECT_EQ(rig.Sent(), expected);
+}
+
+TEST(SendHexCommand, LogsTheFrameAfterSendingIt) {
+  Rig rig;
+  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 00 00 01"), device::SendResult::Sent);
+  EXPECT_EQ(rig.Sent(), std::vector<std::string>{"01 03 00 00 00 01 84 0A"});
+  EXPECT_EQ(rig.view.monitor, std::vector<std::string>{"发送: \r\n01 03 00 00 00 01 84 0A"});
+
+  rig.protocol->SetAllowMonitor(false);
+  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 05 00 01"), device::SendResult::Sent);
+  EXPECT_EQ(rig.view.monitor.size(), 1u);
+  EXPECT_EQ(rig.Sent().size(), 2u);
+}
+
+TEST(SendHexCommand, RefusesTextThatIsNotRequestText) {
+  Rig rig;
+  for (const char* bad : {"01  03", "01 3G", "", "01 100"}) {
+    EXPECT_EQ(rig.protocol->SendHexCommand(bad), device::SendResult::BadText) << bad;
+  }
+  EXPECT_TRUE(rig.Sent().empty());
+  EXPECT_TRUE(rig.view.monitor.empty());
+}
+
+TEST(SendHexCommand, ClosedPortShowsTheBoxAndKeepsTheKindAndTheClearedField) {
+  Rig rig;
+  rig.view.Type("TC", "25.3");
+  rig.oComm.CloseComm();
+  rig.dialogs.Expect("串口未打开!", MsgIcon::Information);
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_EQ(rig.protocol->ReplyKind(), 2);
+  EXPECT_TRUE(rig.Sent().empty());
+  EXPECT_TRUE(rig.view.monitor.empty());
+
+  rig.dialogs.Expect("串口未打开!", MsgIcon::Information);
+  ASSERT_TRUE(rig.protocol->Press("Command25"));
+  EXPECT_EQ(rig.protocol->ReplyKind(), 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reply intake and its timing.
+
+class ReplyTiming : public testing::Test {
+ protected:
+  ReplyTiming() {
+    onComm_ = rig.oComm.OnComm.Subscribe([this] { onCommAt.push_back(rig.time.Now()); });
+  }
+  Rig rig;
+  std::vector<std::uint64_t> onCommAt;
+
+ private:
+  platform::Subscription onComm_;
+};
+
+TEST_F(ReplyTiming, ParseReplyRuns300msAfterTheLastOnComm) {
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends(ReadReply("00 FD"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return !onCommAt.empty(); }, 1000));
+  EXPECT_TRUE(rig.Timer1.Enabled());
+  rig.time.AdvanceBy(299);
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  rig.time.AdvanceBy(1);
+  EXPECT_EQ(rig.view.Text("TC"), "25.3");
+  EXPECT_FALSE(rig.Timer1.Enabled());  // one-shot
+  EXPECT_EQ(rig.Timer1.TickCount(), 1u);
+  EXPECT_EQ(rig.oComm.DataLen(), 0);
+}
+
+TEST_F(ReplyTiming, TwoOnCommsWithin300msAreTakenTogetherAndBothDropped) {
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends(ReadReply("00 FD"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return onCommAt.size() == 1; }, 1000));
+  rig.time.AdvanceBy(40);
+  rig.ModuleSends(ReadReply("00 FA"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return onCommAt.size() == 2; }, 1000));
+  ASSERT_LT(onCommAt[1] - onCommAt[0], 300u);
+
+  rig.time.AdvanceBy(299);
+  EXPECT_EQ(rig.oComm.DataLen(), 14);  // nothing taken 300 ms after the first
+  rig.time.AdvanceBy(1);
+  EXPECT_EQ(rig.oComm.DataLen(), 0);
+  EXPECT_EQ(rig.protocol->ReplyData().size(), 14u);
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_TRUE(Received(rig.view).empty());
+  EXPECT_EQ(rig.Timer1.TickCount(), 1u);
+}
+
+TEST_F(ReplyTiming, ALateReplyIsDecodedByTheKindThenPending) {
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.Settle();  // no answer
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  rig.ModuleSends(ReadReply("00 FD"));  // the first request's answer, at last
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("RESDATA"), "253");
+  EXPECT_EQ(rig.view.Text("TC"), "");
+}
+
+TEST_F(ReplyTiming, AnUnaskedFrameIsDecodedByTheSameKind) {
+  rig.PressAndReply("Command8", ReadReply("00 FD"));
+  ASSERT_EQ(rig.view.Text("TC"), "25.3");
+  rig.ModuleSends(ReadReply("00 FA"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "25");
+  EXPECT_EQ(Received(rig.view).size(), 2u);
+  EXPECT_EQ(rig.protocol->ReplyKind(), 2);
+}
+
+TEST_F(ReplyTiming, BeforeAnyPressAFrameIsOnlyLogged) {
+  const FakeView before = rig.view;
+  rig.ModuleSends(ReadReply("00 FD"));
+  rig.Settle();
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{ReadReply("00 FD")});
+  EXPECT_TRUE(Changed(before, rig.view).empty());
+}
+
+TEST_F(ReplyTiming, BadCrcShortTakesAndNoReplyAreDroppedSilently) {
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  for (const char* take : {"01 03 02 00 FD 79 C6", "01 03 02 01 FD 79 C5", "01", "01 03"}) {
+    rig.ModuleSends(take);
+    rig.Settle();
+    EXPECT_EQ(rig.oComm.DataLen(), 0) << take;  // taken, then dropped
+    EXPECT_EQ(codec::GetHEXString(rig.protocol->ReplyData()), take);
+  }
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_TRUE(Received(rig.view).empty());
+}
+
+TEST_F(ReplyTiming, KindMinusOneTurnsTheIntakeOff) {
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.protocol->SetReplyKind(-1);
+  rig.ModuleSends(ReadReply("00 FD"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return !onCommAt.empty(); }, 1000));
+  EXPECT_FALSE(rig.Timer1.Enabled());
+  rig.Settle();
+  EXPECT_EQ(rig.oComm.DataLen(), 7);  // the bytes wait in cComm's buffer
+
+  // A tick (the detector's timer) only stops the timer.
+  rig.Timer1.SetEnabled(true);
+  rig.time.AdvanceBy(300);
+  EXPECT_FALSE(rig.Timer1.Enabled());
+  EXPECT_EQ(rig.oComm.DataLen(), 7);
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_TRUE(Received(rig.view).empty());
+
+  // The next button turns it on again; the waiting bytes come with the next take.
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  rig.ModuleSends(ReadReply("00 FD"));
+  rig.Settle();
+  EXPECT_EQ(rig.protocol->ReplyData().size(), 14u);
+}
+
+TEST_F(ReplyTiming, TheWindowsTickHandlerRunsBeforeALaterSubscriber) {
+  // A detector subscribes after the protocol and re-arms the timer on its tick.
+  auto detector = rig.Timer1.Tick.Subscribe([this] { rig.Timer1.SetEnabled(true); });
+  rig.protocol->SetReplyKind(-1);
+  rig.Timer1.SetEnabled(true);
+  rig.time.AdvanceBy(300);
+  EXPECT_TRUE(rig.Timer1.Enabled());
+  EXPECT_EQ(rig.Timer1.TickCount(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The guard of "bt".
+
+TEST(BaudGuard, PickingFortyThreeThousandShows9600) {
+  Rig rig;
+  rig.view.Pick("bt", 8);
+  EXPECT_EQ(rig.view.ListIndex("bt"), 5);
+  for (int index : {-1, 0, 7, 9, 11}) {
+    rig.view.Pick("bt", index);
+    EXPECT_EQ(rig.view.ListIndex("bt"), index);
+  }
+}
+
+TEST(BaudGuard, Command6NeverWritesEight) {
+  Rig rig;
+  rig.view.Pick("bt", 8);
+  ASSERT_TRUE(rig.protocol->Press("Command6"));
+  // Even when the window missed the change event, leaving the list runs the guard.
+  rig.view.SetIndexSilently("bt", 8);
+  ASSERT_TRUE(rig.protocol->Press("Command6"));
+  EXPECT_EQ(rig.Sent(), (std::vector<std::string>{"01 06 00 03 00 05 B9 C9",
+                                                  "01 06 00 03 00 05 B9 C9"}));
+  EXPECT_EQ(rig.view.ListIndex("bt"), 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refusals: each with its message, nothing on the line and nothing logged.
+
+TEST(StationAddressRefusal, ReadAndWriteButtonsSendNothing) {
+  for (const char* bad : {"", " ", "abc", "256", "-1", "1000", "1.5", "99999999999"}) {
+    SCOPED_TRACE(std::string("Slaveaddr \"") + bad + "\"");
+    Rig rig;
+    rig.view.Type("Slaveaddr", bad);
+    rig.view.Type("TC", "25.3");
+    rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
+    ASSERT_TRUE(rig.protocol->Press("Command8"));
+    EXPECT_EQ(rig.protocol->ReplyKind(), 2);
+    EXPECT_EQ(rig.view.Text("TC"), "");  // as for a closed port
+
+    rig.view.Type("tadjust", "1");
+    rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
+    ASSERT_TRUE(rig.protocol->Press("Command9"));
+    rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
+    ASSERT_TRUE(rig.protocol->Press("Command25"));
+    EXPECT_EQ(rig.protocol->ReplyKind(), 4);
+
+    EXPECT_TRUE(rig.Sent().empty());
+    EXPECT_TRUE(rig.view.monitor.empty());
+  }
+}
+
+TEST(ValueRefusal, UnencodableValuesSendNothing) {
+  const struct {
+    const char* button;
+    const char* control;
+    const char* text;
+  } cases[] = {
+      {"Command21", "fhGPRSaddr", ""},       {"Command21", "fhGPRSaddr", " "},
+      {"Command21", "fhGPRSaddr", "65536"},  {"Command21", "fhGPRSaddr", "70000"},
+      {"Command21", "fhGPRSaddr", "-1"},     {"Command27", "SNEDTIME", "abc"},
+      {"Command14", "DEAT", "1e2"},          {"Command28", "DEDT", "0x10"},
+      {"Command33", "PWM_PSC", "1,000"},     {"Command9", "tadjust", "3276.8"},
+      {"Command43", "ntcjust", "-3276.9"},   {"Command30", "DACOUT_Conversion_H", "１２"},
+      {"Command32", "DACOUT_Conversion_L", ""}, {"Command39", "PWM_DATA", "32768"},
+      {"Command39", "PWM_DATA", "-32769"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " with \"" + c.text + "\"");
+    Rig rig;
+    rig.view.Type(c.control, c.text);
+    const FakeView before = rig.view;
+    rig.dialogs.Expect("输入的数值无效!", MsgIcon::Information);
+    ASSERT_TRUE(rig.protocol->Press(c.button));
+    EXPECT_TRUE(rig.Sent().empty());
+    EXPECT_TRUE(rig.view.monitor.empty());
+    EXPECT_TRUE(Changed(before, rig.view).empty());
+  }
+}
+
+TEST(SelectionRefusal, ListButtonsWithoutSelectionAskForOne) {
+  for (const char* button : {"Command6", "Command34", "Command64", "Command60", "Command17",
+                             "Command3"}) {
+    SCOPED_TRACE(button);
+    Rig rig;
+    ASSERT_TRUE(rig.protocol->Press("Command8"));  // a kind to keep
+    rig.dialogs.Expect("请先选择\r\n", MsgIcon::None);
+    ASSERT_TRUE(rig.protocol->Press(button));
+    EXPECT_EQ(rig.protocol->ReplyKind(), 2);
+    EXPECT_EQ(rig.Sent().size(), 1u);
+    EXPECT_EQ(rig.view.monitor.size(), 1u);
+  }
+}
+
+TEST(SelectionRefusal, ProtocolTextCountsOnlyWhenItEqualsAnEntry) {
+  Rig rig;
+  rig.view.Type("protocol", "协议1");
+  ASSERT_TRUE(rig.protocol->Press("Command3"));
+  EXPECT_EQ(rig.Sent(), std::vector<std::string>{"01 06 00 10 00 00 88 0F"});
+  for (const char* typed : {"请选择", "协议3", " 协议1", ""}) {
+    rig.view.Type("protocol", typed);
+    rig.dialogs.Expect("请先选择\r\n", MsgIcon::None);
+    ASSERT_TRUE(rig.protocol->Press("Command3"));
+  }
+  EXPECT_EQ(rig.Sent().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies that must not be decoded.
+
+TEST(ExceptionReply, IsLoggedButNotDecoded) {
+  Rig rig;
+  rig.view.Type("tadjust", "x");
+  rig.PressAndReply("Command8", "01 83 02 C0 F1");
+  EXPECT_EQ(rig.view.Text("TC"), "");  // not -1614.3
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{"01 83 02 C0 F1"});
+  EXPECT_EQ(rig.protocol->DecodedValue(), 0.0F);
+
+  rig.PressAndReply("Command2", "01 83 02 C0 F1");
+  EXPECT_EQ(rig.view.Colour("autosenden"), 0x404040u);
+  rig.PressAndReply("Command25", "01 86 02 C3 A1");  // no "复位成功"
+  EXPECT_EQ(Received(rig.view).size(), 3u);
+}
+
+class MissingBytes : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(MissingBytes, AValidFourByteFrameChangesNoField) {
+  const ReadCase& c = GetParam();
+  Rig rig;
+  rig.PressAndReply("Command10", ReadReply("F8 00"));  // DecodedValue -2048
+  rig.view.Pick("protocol", 1);
+  ASSERT_TRUE(rig.protocol->Press(c.button));
+  const FakeView before = rig.view;
+  rig.ModuleSends("01 03 40 21");  // right CRC, no value
+  rig.Settle();
+  const auto changed = Changed(before, rig.view);
+  EXPECT_TRUE(changed.empty()) << changed.front();
+  EXPECT_EQ(Received(rig.view).back(), "01 03 40 21");
+}
+
+INSTANTIATE_TEST_SUITE_P(All21, MissingBytes, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+// ---------------------------------------------------------------------------------------------
+// Reset confirmation.
+
+TEST(ResetConfirmation, EveryMatchingEchoShowsTheBoxBeforeItsLogLine) {
+  Rig rig;
+  std::vector<std::size_t> logLinesWhileOpen;
+  rig.dialogs.whileOpen = [&](const RecordingDialogs::Box&) {
+    logLinesWhileOpen.push_back(Received(rig.view).size());
+  };
+  rig.dialogs.Expect("复位成功", MsgIcon::None);
+  rig.PressAndReply("Command25", "01 06 01 09 AA 55 E6 AB");
+  EXPECT_EQ(Received(rig.view).size(), 1u);
+
+  rig.ModuleSends("01 06 00 0E 00 00 E8 09");  // another echo: no box
+  rig.Settle();
+  rig.dialogs.Expect("复位成功", MsgIcon::None);
+  rig.ModuleSends("01 06 01 09 AA 55 E6 AB");  // the same echo again, unasked
+  rig.Settle();
+  EXPECT_EQ(logLinesWhileOpen, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(Received(rig.view).size(), 3u);
+  EXPECT_EQ(rig.protocol->ReplyKind(), 4);
+}
+
+TEST(ResetConfirmation, ATakeDuringTheOpenBoxDoesNotReplaceTheLoggedReply) {
+  // A modal box lets timers run; a frame that arrives meanwhile is taken inside it.
+  Rig rig;
+  bool once = false;
+  rig.dialogs.whileOpen = [&](const RecordingDialogs::Box&) {
+    if (std::exchange(once, true)) return;
+    rig.ModuleSends("01 06 00 0E 00 00 E8 09");
+    rig.Settle();
+  };
+  rig.dialogs.Expect("复位成功", MsgIcon::None);
+  rig.PressAndReply("Command25", "01 06 01 09 AA 55 E6 AB");
+  EXPECT_EQ(Received(rig.view),
+            (std::vector<std::string>{"01 06 00 0E 00 00 E8 09", "01 06 01 09 AA 55 E6 AB"}));
+}
+
+}  // namespace
+}  // namespace devicetest
