@@ -16,11 +16,13 @@ char ParityLetter(Parity parity) {
 
 bool LineMatches(const LineSettings& module, const HostLine& host) {
   if (host.baud <= 0 || host.baud != module.baud) return false;
-  if (host.dataBits != 8 || host.parity != module.parity) return false;
+  if (host.dataBits && *host.dataBits != 8) return false;
+  if (host.parity && *host.parity != module.parity) return false;
+  if (!host.stopBits) return true;
   switch (module.stop) {
-    case StopBits::One: return host.stopBits == 1;
+    case StopBits::One: return *host.stopBits == 1;
     case StopBits::OneAndHalf:
-    case StopBits::Two: return host.stopBits == 2;
+    case StopBits::Two: return *host.stopBits == 2;
   }
   return false;
 }
@@ -32,8 +34,9 @@ std::string Describe(const LineSettings& line) {
 
 std::string Describe(const HostLine& line) {
   std::string rate = line.baud > 0 ? std::to_string(line.baud) : std::string("(unknown rate)");
-  return rate + " " + std::to_string(line.dataBits) + ParityLetter(line.parity) +
-         std::to_string(line.stopBits);
+  return rate + " " + (line.dataBits ? std::to_string(*line.dataBits) : "?") +
+         (line.parity ? ParityLetter(*line.parity) : '?') +
+         (line.stopBits ? std::to_string(*line.stopBits) : "?");
 }
 
 int BitsPerCharacter(const LineSettings& line) {

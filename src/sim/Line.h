@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -22,19 +23,21 @@ struct LineSettings {
 };
 
 // What the host's port is set to, as read from its terminal settings. baud is 0 when the
-// rate is not one the host can name.
+// rate is not one the host can name. A field is nullopt where the terminal does not show it (a
+// Linux pty, for one, always reports 8 data bits and no parity, whatever was set).
 struct HostLine {
   std::int32_t baud = 0;
-  int dataBits = 8;
-  Parity parity = Parity::None;
-  int stopBits = 1;  // 1 or 2
+  std::optional<int> dataBits = 8;
+  std::optional<Parity> parity = Parity::None;
+  std::optional<int> stopBits = 1;  // 1 or 2
 
   bool operator==(const HostLine&) const = default;
 };
 
 // True when a module at `module` reads the host's bytes correctly: same rate, 8 data bits, same
-// parity and the same stop bits. A host cannot send 1.5 stop bits; a module set to 1.5 reads a
-// host's 2 stop bits (its receiver waits for 1.5), so that pair matches too.
+// parity and the same stop bits, each as far as the host line shows it. A host cannot send 1.5
+// stop bits; a module set to 1.5 reads a host's 2 stop bits (its receiver waits for 1.5), so
+// that pair matches too.
 bool LineMatches(const LineSettings& module, const HostLine& host);
 
 // "9600 8N1", "19200 8E2", "4800 8O1.5": for logs.

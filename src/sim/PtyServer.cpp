@@ -42,6 +42,20 @@ std::optional<speed_t> SpeedOfBaud(std::int32_t baud) {
   return std::nullopt;
 }
 
+// Whether the terminal keeps `value` in the c_cflag bits of `mask` (a pty drops some, and may
+// refuse a change with EINVAL yet apply part of it, so only the read-back counts).
+bool KeepsFlags(int fd, tcflag_t mask, tcflag_t value) {
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) return false;
+  termios trial = saved;
+  trial.c_cflag = (trial.c_cflag & ~mask) | value;
+  tcsetattr(fd, TCSANOW, &trial);
+  termios back{};
+  const bool kept = tcgetattr(fd, &back) == 0 && (back.c_cflag & mask) == value;
+  tcsetattr(fd, TCSANOW, &saved);
+  return kept;
+}
+
 // Signed distance from now to due on the wrapping tick.
 std::int32_t MsUntil(std::uint32_t due, std::uint32_t now) {
   return static_cast<std::int32_t>(due - now);
@@ -85,17 +99,26 @@ std::optional<PtyServer> PtyServer::Create(const LineSettings& initialLine, std:
   if (tcgetattr(slave, &tio) == 0) {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
-    if (initialLine.parity != Parity::None) tio.c_cflag |= PARENB;
-    if (initialLine.parity == Parity::Odd) tio.c_cflag |= PARODD;
-    if (initialLine.stop != StopBits::One) tio.c_cflag |= CSTOPB;
     if (const auto speed = SpeedOfBaud(initialLine.baud)) {
       cfsetispeed(&tio, *speed);
       cfsetospeed(&tio, *speed);
     }
     tcsetattr(slave, TCSANOW, &tio);
   }
-  return PtyServer(master, slave, std::move(path));
+  PtyServer server(master, slave, std::move(path));
+  server.showsParity_ = KeepsFlags(slave, PARENB | PARODD, PARENB | PARODD) &&
+                        KeepsFlags(slave, PARENB | PARODD, PARENB);
+  server.showsStopBits_ = KeepsFlags(slave, CSTOPB, CSTOPB) && KeepsFlags(slave, CSTOPB, 0);
+  server.showsDataBits_ = KeepsFlags(slave, CSIZE, CS7) && KeepsFlags(slave, CSIZE, CS8);
+  tcflag_t framing = 0;
+  if (server.showsParity_ && initialLine.parity != Parity::None) framing |= PARENB;
+  if (server.showsParity_ && initialLine.parity == Parity::Odd) framing |= PARODD;
+  if (server.showsStopBits_ && initialLine.stop != StopBits::One) framing |= CSTOPB;
+  if (tcgetattr(slave, &tio) == 0) {
+    tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB)) | framing;
+    tcsetattr(slave, TCSANOW, &tio);
+  }
+  return server;
 }
 
 PtyServer::PtyServer(int master, int slave, std::string slavePath)
@@ -105,6 +128,9 @@ PtyServer::PtyServer(PtyServer&& other) noexcept
     : master_(std::exchange(other.master_, -1)),
       slave_(std::exchange(other.slave_, -1)),
       slavePath_(std::move(other.slavePath_)),
+      showsParity_(other.showsParity_),
+      showsStopBits_(other.showsStopBits_),
+      showsDataBits_(other.showsDataBits_),
       pending_(std::move(other.pending_)) {}
 
 PtyServer::~PtyServer() {
@@ -117,16 +143,23 @@ HostLine PtyServer::ReadHostLine() const {
   if (tcgetattr(slave_, &tio) != 0) return HostLine{};
   HostLine host;
   host.baud = BaudOfSpeed(cfgetospeed(&tio));
-  switch (tio.c_cflag & CSIZE) {
-    case CS5: host.dataBits = 5; break;
-    case CS6: host.dataBits = 6; break;
-    case CS7: host.dataBits = 7; break;
-    default: host.dataBits = 8; break;
+  host.dataBits.reset();
+  host.parity.reset();
+  host.stopBits.reset();
+  if (showsDataBits_) {
+    switch (tio.c_cflag & CSIZE) {
+      case CS5: host.dataBits = 5; break;
+      case CS6: host.dataBits = 6; break;
+      case CS7: host.dataBits = 7; break;
+      default: host.dataBits = 8; break;
+    }
   }
-  if ((tio.c_cflag & PARENB) != 0) {
-    host.parity = (tio.c_cflag & PARODD) != 0 ? Parity::Odd : Parity::Even;
+  if (showsParity_) {
+    host.parity = (tio.c_cflag & PARENB) == 0   ? Parity::None
+                  : (tio.c_cflag & PARODD) != 0 ? Parity::Odd
+                                                : Parity::Even;
   }
-  host.stopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
+  if (showsStopBits_) host.stopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
   return host;
 }
 

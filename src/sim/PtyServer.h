@@ -2,7 +2,7 @@
 // port; the server reads and writes the master side. It keeps a descriptor of the slave open
 // for its whole life, so the pty survives the tool's closes and the server can read the line
 // settings the tool last set: bytes are handed to the model only when those settings match the
-// module's (LineMatches), and frames the module sends are delivered only when they match too
+// module's (LineMatches) as far as the pty shows them, and frames the module sends are delivered only when they match too
 // (a mismatched frame would arrive as garbage; it is dropped and logged instead).
 // Every frame read and written is logged to the given stream in hexadecimal.
 #pragma once
@@ -51,6 +51,11 @@ class PtyServer {
   int master_ = -1;
   int slave_ = -1;
   std::string slavePath_;
+  // Which framing fields the pty keeps, found by trying at start-up; what it drops (a Linux
+  // pty drops parity and data bits) cannot be checked and is taken as matching.
+  bool showsParity_ = false;
+  bool showsStopBits_ = false;
+  bool showsDataBits_ = false;
   std::deque<Pending> pending_;
 };
 

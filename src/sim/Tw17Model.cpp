@@ -243,8 +243,19 @@ void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
       }
       continue;
     }
-    // A function without a known length ends at silence.
-    if (!atSilence) break;
+    // A function without a known length ends at silence, unless a whole 03/06 request with a
+    // right CRC follows inside the bytes: then what stands before it was noise.
+    if (!atSilence) {
+      std::size_t skip = 1;
+      while (skip + kRequestLength <= rest.size() &&
+             !((rest[skip + 1] == 0x03 || rest[skip + 1] == 0x06) &&
+               CrcOk(rest.subspan(skip, kRequestLength)))) {
+        ++skip;
+      }
+      if (skip + kRequestLength > rest.size()) break;
+      at += skip;
+      continue;
+    }
     if (rest.size() >= 4 && CrcOk(rest)) {
       at = rx_.size();
       HandleFrame(rest, out);
