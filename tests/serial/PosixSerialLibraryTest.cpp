@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +412,57 @@ TEST_F(PosixSerial, DestructionClosesWhatIsStillOpen) {
     ASSERT_EQ(scoped.sio_open(3), 0);
   }
   EXPECT_EQ(lib.sio_open(1), 0);
+}
+
+// Restores one environment variable on scope exit.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(PosixSerial, TheProgramsLibraryTakesItsPortsFromTheVariable) {
+  std::unique_ptr<SerialLibrary> system;
+  {
+    ScopedEnv env(PortMap::kEnvironmentVariable, "4=" + pty.SlavePath());
+    system = MakeSystemSerialLibrary();
+  }
+  EXPECT_EQ(system->PortDescription(4), pty.SlavePath());
+  EXPECT_EQ(system->sio_open(1), kSioBadPort);
+  EXPECT_EQ(system->sio_open(4), 0);
+  EXPECT_EQ(system->sio_close(4), 0);
+}
+
+TEST_F(PosixSerial, cCommListsOnlyPortsThatOpenAndLeavesThemClosed) {
+  PtyPair held;
+  ASSERT_TRUE(held.Ok());
+  PosixSerialLibrary several(PortMap({{1, "/dev/tw17-no-such-device"}, {3, pty.SlavePath()}, {7, held.SlavePath()}}));
+  PosixSerialLibrary otherProgram(PortMap({{1, held.SlavePath()}}));
+  ASSERT_EQ(otherProgram.sio_open(1), 0);
+
+  testsupport::VirtualTime time;
+  cComm oComm(several, time);
+  std::vector<std::int32_t> ports;
+  EXPECT_EQ(oComm.GetComPortList(ports), 1);
+  ASSERT_EQ(ports.size(), 100u);
+  EXPECT_EQ(ports[0], 3);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), 0), 99);
+  EXPECT_EQ(lib.sio_open(1), 0) << "the listing must not keep the port";
 }
 
 // cComm on the real back end: the open succeeds on a pty (no modem lines), a frame goes out,

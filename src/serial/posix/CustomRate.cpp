@@ -11,7 +11,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace serial::tty {
 
-#if defined(__linux__)
+#if defined(__linux__) && defined(TCGETS2) && defined(BOTHER)
 
 bool SetCustomRate(int fd, int rate) {
   if (rate <= 0) return false;
