@@ -1,0 +1,228 @@
+#include "serial/win32/Win32SerialLibrary.h"
+
+#include <string_view>
+#include <vector>
+
+#include "serial/win32/DcbSettings.h"
+
+namespace serial {
+namespace {
+
+HANDLE HandleOf(void* handle) { return static_cast<HANDLE>(handle); }
+
+bool ReadState(HANDLE handle, DCB& dcb) {
+  dcb = DCB{};
+  dcb.DCBlength = sizeof(DCB);
+  return GetCommState(handle, &dcb) != FALSE;
+}
+
+// A failed call on an open port: the device has gone, or the driver refused.
+int DeviceError(DWORD error) {
+  return win32::IsDeviceGoneError(error) ? kSioDeviceGone : kSioBadParameter;
+}
+
+std::string ToUtf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// The value name under SERIALCOMM whose data is portName ("COM3"), e.g. "\Device\VCP0".
+std::wstring SerialCommDevice(const std::wstring& portName) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring found;
+  std::vector<wchar_t> name(512);
+  std::vector<wchar_t> data(512);
+  for (DWORD index = 0;; ++index) {
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    DWORD dataBytes = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+    DWORD type = 0;
+    const LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS || type != REG_SZ) continue;
+    // Registry strings need not be terminated.
+    std::wstring value(data.data(), dataBytes / sizeof(wchar_t));
+    while (!value.empty() && value.back() == L'\0') value.pop_back();
+    if (CompareStringOrdinal(value.c_str(), -1, portName.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      found.assign(name.data(), nameLength);
+      break;
+    }
+  }
+  RegCloseKey(key);
+  return found;
+}
+
+}  // namespace
+
+Win32SerialLibrary::~Win32SerialLibrary() {
+  for (auto& [port, state] : ports_) CloseHandle(HandleOf(state.handle));
+}
+
+Win32SerialLibrary::OpenPort* Win32SerialLibrary::Find(int port) {
+  const auto it = ports_.find(port);
+  return it == ports_.end() ? nullptr : &it->second;
+}
+
+int Win32SerialLibrary::sio_open(int port) {
+  if (port < 1) return kSioBadPort;
+  if (ports_.count(port) != 0) return kSioOpenFailed;
+  const std::wstring name = win32::DeviceName(port);
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kSioOpenFailed;
+
+  DCB dcb{};
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = kDefaultWriteTimeoutMs;
+  if (!ReadState(handle, dcb) || !SetCommTimeouts(handle, &timeouts)) {
+    CloseHandle(handle);
+    return kSioOpenFailed;
+  }
+  PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+
+  OpenPort state;
+  state.handle = handle;
+  state.dtrOn = dcb.fDtrControl != DTR_CONTROL_DISABLE;
+  state.rtsOn = dcb.fRtsControl != RTS_CONTROL_DISABLE;
+  ports_.emplace(port, state);
+  return 0;
+}
+
+int Win32SerialLibrary::sio_close(int port) {
+  const auto it = ports_.find(port);
+  if (it == ports_.end()) return kSioBadPort;
+  CloseHandle(HandleOf(it->second.handle));
+  ports_.erase(it);
+  return 0;
+}
+
+int Win32SerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  DCB dcb{};
+  if (!ReadState(HandleOf(state->handle), dcb)) return DeviceError(GetLastError());
+  if (!win32::ApplyLineSettings(dcb, baudCode, mode)) return kSioBadParameter;
+  win32::ApplyModemLevels(dcb, state->dtrOn, state->rtsOn);
+  if (!SetCommState(HandleOf(state->handle), &dcb)) return DeviceError(GetLastError());
+  return 0;
+}
+
+int Win32SerialLibrary::sio_flowctrl(int port, int mode) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  DCB dcb{};
+  if (!ReadState(HandleOf(state->handle), dcb)) return DeviceError(GetLastError());
+  if (!win32::ApplyFlowControlWord(dcb, mode, state->dtrOn, state->rtsOn)) {
+    return kSioBadParameter;
+  }
+  if (!SetCommState(HandleOf(state->handle), &dcb)) return DeviceError(GetLastError());
+  return 0;
+}
+
+int Win32SerialLibrary::SetModemLine(int port, bool dtr, int level) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  const bool on = level != 0;
+  const DWORD function = dtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
+  if (!EscapeCommFunction(HandleOf(state->handle), function)) {
+    const DWORD error = GetLastError();
+    // No modem lines to set: nothing failed, and the line settings still count as applied.
+    if (!win32::IsNoModemLinesError(error)) return DeviceError(error);
+  }
+  (dtr ? state->dtrOn : state->rtsOn) = on;
+  return 0;
+}
+
+int Win32SerialLibrary::sio_DTR(int port, int level) { return SetModemLine(port, true, level); }
+
+int Win32SerialLibrary::sio_RTS(int port, int level) { return SetModemLine(port, false, level); }
+
+int Win32SerialLibrary::sio_getbaud(int port) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  DCB dcb{};
+  if (!ReadState(HandleOf(state->handle), dcb)) return DeviceError(GetLastError());
+  return dcb.BaudRate > 0 && dcb.BaudRate <= 0x7FFFFFFF ? static_cast<int>(dcb.BaudRate)
+                                                         : kSioBadParameter;
+}
+
+int Win32SerialLibrary::sio_GetWriteTimeouts(int port, std::uint32_t& timeoutMs) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  COMMTIMEOUTS timeouts{};
+  if (!GetCommTimeouts(HandleOf(state->handle), &timeouts)) return DeviceError(GetLastError());
+  timeoutMs = timeouts.WriteTotalTimeoutConstant;
+  return 0;
+}
+
+int Win32SerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  COMMTIMEOUTS timeouts{};
+  if (!GetCommTimeouts(HandleOf(state->handle), &timeouts)) return DeviceError(GetLastError());
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = timeoutMs == 0 ? 1 : timeoutMs;
+  if (!SetCommTimeouts(HandleOf(state->handle), &timeouts)) return DeviceError(GetLastError());
+  return 0;
+}
+
+int Win32SerialLibrary::sio_read(int port, std::uint8_t* buffer, int length) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  if (buffer == nullptr || length < 0) return kSioBadParameter;
+  HANDLE handle = HandleOf(state->handle);
+  // Asked first because a read on a vanished device may simply report nothing (Wine does);
+  // it also clears a latched line error.
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!ClearCommError(handle, &errors, &status)) {
+    return win32::IsDeviceGoneError(GetLastError()) ? kSioDeviceGone : 0;
+  }
+  if (length == 0) return 0;
+  DWORD got = 0;
+  if (!ReadFile(handle, buffer, static_cast<DWORD>(length), &got, nullptr)) {
+    return win32::IsDeviceGoneError(GetLastError()) ? kSioDeviceGone : 0;
+  }
+  return static_cast<int>(got);
+}
+
+int Win32SerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  if (count < 0 || (data == nullptr && count > 0)) return kSioBadParameter;
+  if (count == 0) return 0;
+  DWORD written = 0;
+  // With a total time-out set, a write that runs out of time succeeds with a short count.
+  if (!WriteFile(HandleOf(state->handle), data, static_cast<DWORD>(count), &written, nullptr)) {
+    return DeviceError(GetLastError());
+  }
+  return static_cast<int>(written);
+}
+
+std::string Win32SerialLibrary::PortDescription(int port) const {
+  if (port < 1) return {};
+  const std::wstring portName = L"COM" + std::to_wstring(port);
+  const std::wstring device = SerialCommDevice(portName);
+  if (device.empty()) return ToUtf8(portName);
+  return ToUtf8(portName + L" (" + device + L")");
+}
+
+std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {
+  return std::make_unique<Win32SerialLibrary>();
+}
+
+}  // namespace serial
