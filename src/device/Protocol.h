@@ -18,8 +18,9 @@
 //   Slaveaddr not a whole number 0..255 "站地址无效，请输入0-255之间的整数!" (information icon)
 //   a value that cannot be encoded      "输入的数值无效!" (information icon)
 //   a list without selection            "请先选择" CR LF (no icon)
-// A read button has set ReplyKind and cleared its target before any refusal but "请先选择";
-// a write button has set ReplyKind before a refusal of its value or the station address.
+// A read button has set ReplyKind and cleared its target before it is refused. A write button
+// has set ReplyKind before a refusal of its value or of the station address, but leaves it
+// unchanged when it asks for a selection.
 #pragma once
 
 #include <array>
