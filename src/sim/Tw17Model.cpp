@@ -323,8 +323,7 @@ void Tw17Model::HandleWrite(std::span<const std::uint8_t> frame, std::vector<Out
   if (address == reg::kRestart) {
     // The echo leaves at the old settings; the new ones hold from the end of the reboot.
     out.push_back({echo, activeLine_, Output::Kind::Reply});
-    rebootEndsAt_ = clock_ + kRebootMs;
-    nextAutoAt_.reset();
+    rebootEndsAt_ = clock_ + kRebootMs;  // Boot() reschedules auto-send
     return;
   }
   if (address == reg::kReset) {

@@ -252,14 +252,25 @@ TEST(ModelDelimiting, ByteByByteGarbageFirstAndTwoFramesInOneChunk) {
 }
 
 TEST(ModelDelimiting, SilenceDiscardsAPartialFrame) {
-  Module m;
   const Bytes request = Hex("01 03 00 01 00 01 D5 CA");
-  EXPECT_TRUE(m.Send(Hex("01 03 00")).empty());
-  m.now += 5;  // more than 3.5 characters at 9600 baud
-  // Were the three old bytes kept, the first eight would fail their CRC and the answer would
-  // only come after a resync; without them it comes at once, from this very call.
-  EXPECT_EQ(Frames(m.Send(request)), Replies{"01 03 02 00 01 79 84"});
-  EXPECT_TRUE(m.Wait(10).empty());
+  struct Case {
+    std::size_t headBytes;
+    std::uint32_t gapMs;
+    bool answered;
+  };
+  // 3.5 characters at 9600 baud are about 3.6 ms.
+  for (const Case& c : {Case{5, 1, true}, Case{5, 3, true}, Case{5, 5, false}, Case{5, 100, false},
+                        Case{1, 3, true}, Case{1, 5, false}, Case{7, 5, false}}) {
+    Module m;
+    const Bytes head(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(c.headBytes));
+    const Bytes tail(request.begin() + static_cast<std::ptrdiff_t>(c.headBytes), request.end());
+    EXPECT_TRUE(m.Send(head).empty());
+    m.Wait(c.gapMs);
+    EXPECT_EQ(m.Send(tail).size(), c.answered ? 1U : 0U) << c.headBytes << " then " << c.gapMs << " ms";
+    EXPECT_TRUE(m.Wait(10).empty());
+    // Whatever happened, the next whole request is answered.
+    EXPECT_EQ(Frames(m.Send(request)), Replies{"01 03 02 00 01 79 84"}) << c.headBytes;
+  }
 }
 
 TEST(ModelDelimiting, NextEventTellsWhenASilentFrameCloses) {
