@@ -5,6 +5,8 @@
 // By-reference argument types (bool&) pass through to every handler.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,7 +66,19 @@ class Event {
 
   // Calls every subscriber in order. Entries are held by a snapshot so that a handler that
   // releases subscriptions (even its own) does not pull the running handler from under itself.
+  // For the usual few subscribers the snapshot lives on the stack: the serial poll raises an
+  // event on every tick and must not allocate.
   void Raise(Args... args) const {
+    constexpr std::size_t kInlineSnapshot = 8;
+    const std::size_t count = entries_->size();
+    if (count <= kInlineSnapshot) {
+      std::array<std::shared_ptr<Entry>, kInlineSnapshot> snapshot;
+      std::copy(entries_->begin(), entries_->end(), snapshot.begin());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (snapshot[i]->active) snapshot[i]->handler(args...);
+      }
+      return;
+    }
     const List snapshot = *entries_;
     for (const auto& entry : snapshot) {
       if (entry->active) entry->handler(args...);
