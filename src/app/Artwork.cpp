@@ -36,6 +36,10 @@ QPixmap PaintedIcon() {
 }
 
 void DrawModule(QPainter& p, const QRectF& r) {
+  // DIN rail behind the housing.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(150, 155, 160, 180));
+  p.drawRect(QRectF(r.left() - 60, r.center().y() - 16, r.width() + 120, 32));
   // Terminal blocks above and below the housing.
   p.setPen(QPen(QColor(40, 40, 40), 1.5));
   p.setBrush(QColor(70, 150, 70));
@@ -85,10 +89,6 @@ void DrawModule(QPainter& p, const QRectF& r) {
     p.setPen(QPen(QColor(50, 50, 50), 1));
     p.drawEllipse(c, 8, 8);
   }
-  // DIN rail behind the housing.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(150, 155, 160, 180));
-  p.drawRect(QRectF(r.left() - 60, r.center().y() - 16, r.width() + 120, 32));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ class QtTimer final : public platform::Timer {
   void SetInterval(int ms) override;
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool enabled) override;
+  // True while the underlying QTimer counts down.
+  bool Running() const { return timer_.isActive(); }
 
  private:
   void Apply();

@@ -189,7 +189,6 @@ void frmMain::ShowWindow() {
     }
   }
   show();
-  raise();
   activateWindow();
 }
 
@@ -235,7 +234,7 @@ void frmMain::Load() {
 
   const auto baud = ParseWholeNumber(
       seams_.settings.GetSetting(seams_.appName, kSection, kKeyBaudrate, "0"));
-  if (!baud || !SetListIndex("Combt", *baud)) SetListIndex("Combt", 0);
+  if (!baud || *baud < 0 || !SetListIndex("Combt", *baud)) SetListIndex("Combt", 0);
 }
 
 void frmMain::Unload() {

@@ -79,7 +79,6 @@ void frmSplash::ShowSplash() {
     move(screen->availableGeometry().center() - rect().center());
   }
   show();
-  raise();
   activateWindow();
   if (module_.SplashRunning) Timer1_->SetEnabled(true);
 }

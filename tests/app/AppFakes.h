@@ -1,0 +1,96 @@
+// Recording fakes of the seams the windows use: message boxes that fail the test when one comes
+// unexpected, an in-memory settings store, and a shell that records what it was asked to open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/Seams.h"
+
+namespace apptest {
+
+struct Box {
+  std::string text;
+  std::string title;
+  platform::MsgIcon icon = platform::MsgIcon::None;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+inline void PrintTo(const Box& box, std::ostream* os) {
+  *os << "box(\"" << box.text << "\", \"" << box.title << "\", icon " << static_cast<int>(box.icon)
+      << ")";
+}
+
+class RecordingDialogs final : public platform::Dialogs {
+ public:
+  ~RecordingDialogs() override {
+    EXPECT_TRUE(expected_.empty()) << expected_.size() << " expected message box(es) not shown";
+  }
+  void Expect(Box box) { expected_.push_back(std::move(box)); }
+  void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
+              platform::MsgButtons) override {
+    Box shown{text, title, icon};
+    shown_.push_back(shown);
+    if (expected_.empty()) {
+      ADD_FAILURE() << "unexpected message box \"" << text << "\" titled \"" << title << "\"";
+      return;
+    }
+    EXPECT_EQ(expected_.front(), shown);
+    expected_.pop_front();
+  }
+  const std::vector<Box>& Shown() const { return shown_; }
+
+ private:
+  std::deque<Box> expected_;
+  std::vector<Box> shown_;
+};
+
+class MemoryStore final : public platform::SettingsStore {
+ public:
+  using Key = std::tuple<std::string, std::string, std::string>;
+  std::string GetSetting(const std::string& app, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) const override {
+    const auto it = values_.find({app, section, key});
+    return it == values_.end() ? defaultValue : it->second;
+  }
+  bool SaveSetting(const std::string& app, const std::string& section, const std::string& key,
+                   const std::string& value) override {
+    ++saves_;
+    values_[{app, section, key}] = value;
+    return true;
+  }
+  // The value under "Config", or "<missing>".
+  std::string Config(const std::string& key) const {
+    return GetSetting("tw17", "Config", key, "<missing>");
+  }
+  void SetConfig(const std::string& key, const std::string& value) {
+    values_[{"tw17", "Config", key}] = value;
+  }
+  int Saves() const { return saves_; }
+
+ private:
+  std::map<Key, std::string> values_;
+  int saves_ = 0;
+};
+
+struct OpenCall {
+  std::string target;
+  std::string workingDir;
+  int showMode = 0;
+  friend bool operator==(const OpenCall&, const OpenCall&) = default;
+};
+
+class RecordingShell final : public platform::Shell {
+ public:
+  void Open(const std::string& target, const std::string& workingDir, int showMode) override {
+    calls.push_back({target, workingDir, showMode});
+  }
+  std::vector<OpenCall> calls;
+};
+
+}  // namespace apptest
