@@ -36,11 +36,15 @@ class cComm {
   // Sizes outComPortList to 100 zeros and stores the numbers 1..100 that open, ascending.
   std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
   // StopBit 0/1 = one/two; Parity 0/1/2 = none/odd/even; other values keep the last code.
+  // Returns kOpened, kLibraryFailed (also when the port reports no positive rate, which the
+  // write time-out is divided by), kAlreadyOpen or kRateNotInTable.
   std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                         std::int32_t Parity);
   // Closes the port number in use, open or not. The poll keeps running.
   void CloseComm();
-  // Writes the whole array under a write time-out scaled to the rate, then raises OnSend.
+  // Writes the whole array under a write time-out scaled to the rate (512 ms at 1200 baud and
+  // above, 512 bit times below; 512 ms if the port reports no rate), restores the time-out
+  // that was in force, then raises OnSend with arrData itself. Write failures are not reported.
   void SendData(const codec::Bytes& arrData);
   // All bytes gathered since the last take (at least one byte: index 0 when none).
   codec::Bytes GetData();
