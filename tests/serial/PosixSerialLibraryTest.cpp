@@ -183,6 +183,28 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{11, kParityOdd | kDataBits8 | kStopBits2, 7200, true, true},
                       LineCase{19, kDataBits8, 921600, false, false}));
 
+// A pty drops parity, and glibc reports that as EINVAL depending on what the line held
+// before; the tool must still open the simulator's port with any framing the panel offers.
+TEST_F(PosixSerial, EveryFramingOfThePanelOpensOnAPtyWhateverCameBefore) {
+  const int modes[] = {kDataBits8,
+                       kParityOdd | kDataBits8,
+                       kParityEven | kDataBits8,
+                       kDataBits8 | kStopBits2,
+                       kParityOdd | kDataBits8 | kStopBits2,
+                       kParityEven | kDataBits8 | kStopBits2};
+  for (int before : modes) {
+    for (int mode : modes) {
+      ASSERT_EQ(lib.sio_open(1), 0);
+      ASSERT_EQ(lib.sio_ioctl(1, 12, before), 0) << before;
+      lib.sio_close(1);
+      ASSERT_EQ(lib.sio_open(1), 0);
+      EXPECT_EQ(lib.sio_ioctl(1, 12, mode), 0) << before << " then " << mode;
+      EXPECT_EQ((pty.SlaveSettings().c_cflag & CSTOPB) != 0, (mode & kStopBits2) != 0);
+      lib.sio_close(1);
+    }
+  }
+}
+
 TEST_F(PosixSerial, EveryBaudCodeSetsItsRate) {
   ASSERT_EQ(lib.sio_open(1), 0);
   for (int code = 0; code < 20; ++code) {

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +43,26 @@ class FdGuard {
  private:
   int fd_;
 };
+
+// Unix98 pseudo-terminal slaves use majors 136 to 143.
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned int devMajor = major(st.st_rdev);
+  return devMajor >= 136 && devMajor <= 143;
+}
+
+// glibc reports EINVAL when the driver dropped PARENB or the character size, which a
+// pseudo-terminal always does: it has no parity to generate. On a pty everything else must
+// still have been taken as asked.
+bool PtyDroppedOnlyFraming(int fd, const termios& wanted) {
+  if (!IsPseudoTerminal(fd)) return false;
+  termios applied{};
+  if (::tcgetattr(fd, &applied) != 0) return false;
+  constexpr tcflag_t kFraming = PARENB | PARODD | CSIZE;
+  return (applied.c_cflag & ~kFraming) == (wanted.c_cflag & ~kFraming) &&
+         ::cfgetospeed(&applied) == ::cfgetospeed(&wanted);
+}
 
 std::optional<int> CurrentRate(int fd) {
   termios t{};
@@ -143,7 +165,10 @@ int PosixSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
     ::cfsetispeed(&t, *speed);
     ::cfsetospeed(&t, *speed);
   }
-  if (::tcsetattr(state->fd, TCSANOW, &t) != 0) return DeviceError(errno);
+  if (::tcsetattr(state->fd, TCSANOW, &t) != 0) {
+    const int error = errno;
+    if (error != EINVAL || !PtyDroppedOnlyFraming(state->fd, t)) return DeviceError(error);
+  }
   if (!speed && !tty::SetCustomRate(state->fd, rate)) return kSioBadParameter;
 
   // tcsetattr succeeds when any part applied; a driver that cannot run the rate quietly keeps
