@@ -11,7 +11,8 @@ many bytes wait for the probe. Run by scripts/test-windows with:
   TW17_WINE           the wine program (default "wine")
   TW17_WINE_LOG       file for the probe's stderr (default: discarded)
 
-What Wine 8 cannot show: a pty drops parity (only 8N1 and the stop bits are checked), and Wine
+What Wine 8 cannot show: a pty is always 8 data bits without parity (only the rate, the stop
+bits and flow control are checked on the line; the DCB mapping has unit tests), and Wine
 does not refuse a second program opening the same port, so Windows' exclusive open is not
 tested here; only this library's refusal of its own second open is.
 """
@@ -188,10 +189,11 @@ class WineSerialTest(unittest.TestCase):
         self.assertEqual(self.probe.rc("dtr %d 1" % p), 0)
         self.assertEqual(self.probe.rc("rts %d 1" % p), 0)
         self.assertEqual(self.probe.rc("getbaud %d" % p), 9600)
+        # Linux forces a pty to CS8 without parity, so data bits and parity are left to the
+        # DCB tests (win32_serial_tests); rate, stop bits and flow control do reach the pty.
         attrs = self.port.settings()
         self.assertEqual(attrs[4], termios.B9600)
         self.assertEqual(attrs[5], termios.B9600)
-        self.assertEqual(attrs[2] & termios.CSIZE, termios.CS8)
         self.assertFalse(attrs[2] & termios.CSTOPB)
         self.assertFalse(attrs[2] & termios.CRTSCTS)
         self.assertFalse(attrs[0] & (termios.IXON | termios.IXOFF))
@@ -272,7 +274,6 @@ class WineSerialTest(unittest.TestCase):
         self.assertEqual(self.probe.ask("copen %d 9600 1 0" % p), ["0", "1"])
         attrs = self.port.settings()
         self.assertEqual(attrs[4], termios.B9600)
-        self.assertEqual(attrs[2] & termios.CSIZE, termios.CS8)
         self.assertTrue(attrs[2] & termios.CSTOPB)
         # The open-time write time-out.
         self.assertEqual(self.probe.ask("gettimeout %d" % p), ["0", "100"])
