@@ -7,7 +7,10 @@
 #include "app/QtSeams.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
-#include "serial/posix/PosixSerialLibrary.h"
+#include "serial/SystemSerialLibrary.h"
+#ifdef _WIN32
+#include "serial/win32/Win32TickClock.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -18,7 +21,11 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(app::AppIcon());
 
   const std::unique_ptr<serial::SerialLibrary> library = serial::MakeSystemSerialLibrary();
+#ifdef _WIN32
+  serial::Win32TickClock clock;  // GetTickCount
+#else
   app::QtTickClock clock;
+#endif
   app::QtDialogs dialogs;
   app::QtSettingsStore settings;
   app::QtEventPump pump;

@@ -196,6 +196,11 @@ struct StoredCase {
   int baudIndex;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os) {
+  *os << "ComPort " << (c.comPort ? "\"" + std::string(c.comPort) + "\"" : "missing") << ", Baudrate "
+      << (c.baudrate ? "\"" + std::string(c.baudrate) + "\"" : "missing");
+}
+
 class StoredValuesTest : public PortPanelTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredValuesTest, UnusableValuesCountAsMissing) {
