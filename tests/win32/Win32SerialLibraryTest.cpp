@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serial/win32/Win32SerialLibrary.h"
+#include "serial/SystemSerialLibrary.h"
 
 namespace serial {
 namespace {

@@ -26,7 +26,8 @@
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM names one for COMn, e.g. "COM3 (\Device\VCP0)".
 //
 // Not thread-safe: one caller, as cComm on the UI thread. Owns the handles it opens; the
-// destructor closes every port still open.
+// destructor closes every port still open. On Windows, MakeSystemSerialLibrary
+// (serial/SystemSerialLibrary.h) gives one of these.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <string>
 
 #include "serial/SerialLibrary.h"
+#include "serial/SystemSerialLibrary.h"
 
 namespace serial {
 
@@ -73,8 +75,5 @@ class Win32SerialLibrary final : public SerialLibrary {
 
   std::map<int, OpenPort> ports_;
 };
-
-// The library the program uses: the system's COM ports.
-std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary();
 
 }  // namespace serial

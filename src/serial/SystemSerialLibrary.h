@@ -1,0 +1,14 @@
+// The serial library of the platform the program is built for: on Windows the COM ports
+// (serial/win32), elsewhere the POSIX terminals of the port map (serial/posix). main() includes
+// this header alone, so it is the same on both.
+#pragma once
+
+#include <memory>
+
+#include "serial/SerialLibrary.h"
+
+namespace serial {
+
+std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary();
+
+}  // namespace serial
