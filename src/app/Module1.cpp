@@ -9,4 +9,8 @@ void Module1::Main(frmSplash& splash) {
   splash.ShowSplash();
 }
 
+void Module1::ModOpenFile(const std::string& FileName, const std::string& WorkDir, int ShowMode) {
+  shell_.Open(FileName, WorkDir, ShowMode);
+}
+
 }  // namespace app

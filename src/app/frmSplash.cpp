@@ -28,11 +28,10 @@ QString Q(std::string_view s) {
 }  // namespace
 
 frmSplash::frmSplash(Module1& module, std::unique_ptr<platform::Timer> timer1,
-                     platform::Shell& shell, std::function<void()> showMain, QWidget* parent)
+                     std::function<void()> showMain, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       module_(module),
       Timer1_(std::move(timer1)),
-      shell_(shell),
       showMain_(std::move(showMain)) {
   RegisterFontSubstitutes();
   setObjectName(QStringLiteral("frmSplash"));
@@ -120,7 +119,7 @@ void frmSplash::Form_Click() {
 }
 
 void frmSplash::labURL_Click() {
-  shell_.Open(labURL_->text().toStdString(), "", kShowWithoutActivating);
+  module_.ModOpenFile(labURL_->text().toStdString(), "", kShowWithoutActivating);
 }
 
 void frmSplash::CloseSplash() {

@@ -10,8 +10,8 @@
 // manager need not activate a splash at all, showing it while SplashRunning starts the timer too.
 //
 // A click on the picture: before the main window was shown, it shows it at once and then closes
-// the splash; afterwards it only closes the splash. A click on labURL opens its text through the
-// shell with no working directory and show mode 4. The link turns blue under the mouse and
+// the splash; afterwards it only closes the splash. A click on labURL opens its text through
+// Module1::ModOpenFile with no working directory and show mode 4. The link turns blue under the mouse and
 // black when the mouse moves over the band outside the labels.
 #pragma once
 
@@ -35,7 +35,7 @@ class frmSplash final : public QWidget {
   static constexpr int kCloseTick = 20;
   static constexpr int kShowWithoutActivating = 4;
 
-  frmSplash(Module1& module, std::unique_ptr<platform::Timer> timer1, platform::Shell& shell,
+  frmSplash(Module1& module, std::unique_ptr<platform::Timer> timer1,
             std::function<void()> showMain, QWidget* parent = nullptr);
   ~frmSplash() override;
 
@@ -65,7 +65,6 @@ class frmSplash final : public QWidget {
   Module1& module_;
   std::unique_ptr<platform::Timer> Timer1_;
   platform::Subscription tickSubscription_;
-  platform::Shell& shell_;
   std::function<void()> showMain_;
   int SplashTicks_ = 0;
   bool inTick_ = false;

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
       .pump = pump,
       .appName = baseName.toStdString(),
   });
-  app::Module1 module;
-  app::frmSplash splash(module, std::make_unique<app::QtTimer>(), shell,
+  app::Module1 module(shell);
+  app::frmSplash splash(module, std::make_unique<app::QtTimer>(),
                         [&mainWindow] { mainWindow.ShowWindow(); });
   module.Main(splash);
   return QApplication::exec();

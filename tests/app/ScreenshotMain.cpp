@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   mainWindow.SetText("TC", "25.3");
   bool ok = Save(mainWindow, dir, "main-window.png");
 
-  app::Module1 module;
-  app::frmSplash splash(module, std::make_unique<testsupport::VirtualTimer>(time), shell, [] {});
+  app::Module1 module{shell};
+  app::frmSplash splash(module, std::make_unique<testsupport::VirtualTimer>(time), [] {});
   module.Main(splash);
   ok = Save(splash, dir, "splash.png") && ok;
   mainWindow.close();

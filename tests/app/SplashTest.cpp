@@ -19,7 +19,7 @@ class SplashTest : public ::testing::Test {
   void SetUp() override {
     auto timer = std::make_unique<testsupport::VirtualTimer>(time);
     timer_ = timer.get();
-    splash = std::make_unique<app::frmSplash>(module, std::move(timer), shell,
+    splash = std::make_unique<app::frmSplash>(module, std::move(timer),
                                               [this] { ++mainShown; });
     module.Main(*splash);
   }
@@ -36,7 +36,7 @@ class SplashTest : public ::testing::Test {
 
   testsupport::VirtualTime time;
   RecordingShell shell;
-  app::Module1 module;
+  app::Module1 module{shell};
   int mainShown = 0;
   testsupport::VirtualTimer* timer_ = nullptr;
   std::unique_ptr<app::frmSplash> splash;
@@ -153,13 +153,13 @@ TEST_F(SplashTest, LinkColourFollowsTheMouse) {
 TEST(SplashReentryTest, TickDuringTheMainWindowsLoadIsNotNested) {
   testsupport::VirtualTime time;
   RecordingShell shell;
-  app::Module1 module;
+  app::Module1 module{shell};
   platform::Timer* timer = nullptr;
   app::frmSplash* splashPtr = nullptr;
   int ticksSeenInLoad = -1;
   auto owned = std::make_unique<testsupport::VirtualTimer>(time);
   timer = owned.get();
-  app::frmSplash splash(module, std::move(owned), shell, [&] {
+  app::frmSplash splash(module, std::move(owned), [&] {
     for (int i = 0; i < 6; ++i) timer->Tick.Raise();
     ticksSeenInLoad = splashPtr->SplashTicks();
   });
