@@ -195,6 +195,36 @@ TEST_F(LayoutTest, InitialStateOfTheControls) {
             children.indexOf(window->Control("txtMonitor")));
 }
 
+// The Song-style fonts stand in for SimSun, and every visible text fits its control in them.
+TEST_F(LayoutTest, TextsRenderInASongStyleFontAndFit) {
+  const QString family = QFontInfo(window->Control("Command8")->font()).family();
+  EXPECT_TRUE(family == "SimSun" || family == "宋体" || family.startsWith("AR PL UMing") ||
+              family.startsWith("WenQuanYi Zen Hei"))
+      << family.toStdString();
+  for (const app::ControlSpec& c : app::kMainLayout) {
+    QWidget* w = window->Control(c.name);
+    if (!w->isVisible()) continue;
+    const QFontMetrics metrics(w->font());
+    int needed = 0;
+    switch (c.kind) {
+      case ControlKind::Button: needed = metrics.horizontalAdvance(Q(c.text)) + 6; break;
+      case ControlKind::Label: needed = metrics.horizontalAdvance(Q(c.text)); break;
+      case ControlKind::Frame: needed = metrics.horizontalAdvance(Q(c.text)) + 8; break;
+      case ControlKind::DropDownList:
+      case ControlKind::DropDownCombo:
+        for (std::string_view entry : c.entries) {
+          needed = std::max(needed, metrics.horizontalAdvance(Q(entry)) + 20);  // + the arrow
+        }
+        break;
+      default: continue;
+    }
+    EXPECT_LE(needed, w->width()) << c.name;
+    if (c.kind == ControlKind::Button || c.kind == ControlKind::Label) {
+      EXPECT_LE(metrics.height(), w->height()) << c.name;
+    }
+  }
+}
+
 TEST_F(LayoutTest, ViewReadsAndWritesControlsByName) {
   window->SetText("TC", "12.5");
   EXPECT_EQ(window->Text("TC"), "12.5");
