@@ -10,6 +10,7 @@ TW17_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
+  g++-mingw-w64-x86-64-posix wine wine64 python3
 )
 
 # Installs the packages of the arguments that are not installed yet; apt-get update first.
