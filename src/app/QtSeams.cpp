@@ -22,8 +22,9 @@ QtTimer::QtTimer() {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Guarded("timer tick", [this] { Tick.Raise(); }); });
 }
 
+// Setting the interval of an enabled timer restarts its countdown, also with the same value
+// (the detector re-arms its step timer that way).
 void QtTimer::SetInterval(int ms) {
-  if (ms == interval_) return;
   interval_ = ms;
   Apply();
 }

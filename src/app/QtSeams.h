@@ -1,8 +1,8 @@
 // The platform seams on Qt and the operating system, for the real program.
 //
 // QtTimer       QTimer with Qt::PreciseTimer. An interval of 0 or less never ticks, even while
-//               enabled; enabling an enabled timer changes nothing; a new interval restarts an
-//               enabled timer's countdown.
+//               enabled; enabling an enabled timer changes nothing; setting the interval of an
+//               enabled timer (even to the same value) restarts its countdown.
 // QtTickClock   milliseconds of std::chrono::steady_clock, truncated to 32 bits (wraps).
 // QtEventPump   QCoreApplication::processEvents().
 // QtSettingsStore  QSettings in the native format, user scope, organisation = the application
