@@ -41,9 +41,9 @@ static_assert(UniqueNames(), "control names are object names and must be unique"
 
 }  // namespace
 
-std::optional<ControlSpec> FindControl(std::string_view name) {
+std::optional<ControlRow> FindControl(std::string_view name) {
   const auto* it = std::find_if(std::begin(kMainLayout), std::end(kMainLayout),
-                                [&](const ControlSpec& c) { return c.name == name; });
+                                [&](const ControlRow& c) { return c.name == name; });
   if (it == std::end(kMainLayout)) return std::nullopt;
   return *it;
 }

@@ -36,7 +36,7 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 
 constexpr int TwipsToDip(int twips) { return twips / 15; }
 
-struct ControlSpec {
+struct ControlRow {
   std::string_view name;
   std::string_view parent = {};  // "" = the window's client area
   ControlKind kind;
@@ -81,7 +81,7 @@ using K = ControlKind;
 using A = TextAlign;
 
 // Frames come before the controls they hold; the builder relies on it.
-inline constexpr ControlSpec kMainLayout[] = {
+inline constexpr ControlRow kMainLayout[] = {
     // On the window.
     {.name = "Label5", .kind = K::Label, .text = "TW17调试软件", .left = 225, .top = 120,
      .width = 9960, .height = 615, .fontPt = 27.75, .bold = true, .align = A::Center,
@@ -322,7 +322,7 @@ inline constexpr ControlSpec kMainLayout[] = {
 };
 
 // The row of a control, or nullopt.
-std::optional<ControlSpec> FindControl(std::string_view name);
+std::optional<ControlRow> FindControl(std::string_view name);
 
 // The buttons of the port panel and the monitor, handled by the window itself; every other
 // button of the table belongs to the module protocol.

@@ -80,7 +80,7 @@ frmMain::frmMain(frmMainSeams seams, QWidget* parent)
 frmMain::~frmMain() { Unload(); }
 
 void frmMain::BuildControls() {
-  for (const ControlSpec& c : kMainLayout) {
+  for (const ControlRow& c : kMainLayout) {
     QWidget* parent = c.parent.empty() ? this : controls_.at(std::string(c.parent));
     QWidget* w = nullptr;
     switch (c.kind) {
@@ -145,7 +145,7 @@ void frmMain::BuildControls() {
 }
 
 void frmMain::WireControls() {
-  for (const ControlSpec& c : kMainLayout) {
+  for (const ControlRow& c : kMainLayout) {
     if (c.kind != ControlKind::Button) continue;
     auto* button = static_cast<QPushButton*>(controls_.at(std::string(c.name)));
     const std::string name(c.name);

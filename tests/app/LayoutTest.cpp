@@ -48,7 +48,7 @@ class LayoutTest : public WindowTest {
 };
 
 TEST_F(LayoutTest, EveryRowOfTheTableIsBuiltAsWritten) {
-  for (const app::ControlSpec& c : app::kMainLayout) {
+  for (const app::ControlRow& c : app::kMainLayout) {
     SCOPED_TRACE(std::string(c.name));
     QWidget* w = window->Control(c.name);
     ASSERT_NE(w, nullptr);
@@ -201,7 +201,7 @@ TEST_F(LayoutTest, TextsRenderInASongStyleFontAndFit) {
   EXPECT_TRUE(family == "SimSun" || family == "宋体" || family.startsWith("AR PL UMing") ||
               family.startsWith("WenQuanYi Zen Hei"))
       << family.toStdString();
-  for (const app::ControlSpec& c : app::kMainLayout) {
+  for (const app::ControlRow& c : app::kMainLayout) {
     QWidget* w = window->Control(c.name);
     if (!w->isVisible()) continue;
     const QFontMetrics metrics(w->font());
