@@ -163,6 +163,13 @@ void frmMain::WireControls() {
   connectClick("Command23", &frmMain::Command23_Click);
   connectClick("Command1", &frmMain::Command1_Click);
 
+  // The closed port list shows the chosen entry's device path too.
+  QComboBox* comboPort = List("ComboPort");
+  connect(comboPort, &QComboBox::currentIndexChanged, this, [comboPort](int index) {
+    comboPort->setToolTip(index >= 0 ? comboPort->itemData(index, Qt::ToolTipRole).toString()
+                                     : QString());
+  });
+
   // `bt`: its change and click events (a user's pick, also of the same entry) and its validate
   // event (the focus leaving it).
   QComboBox* bt = List("bt");

@@ -65,6 +65,7 @@ TEST_F(PortPanelTest, OpenSetsTheLineAndStoresBothChoices) {
   EXPECT_EQ(EnabledPanelControls(), kOpenState);
   EXPECT_EQ(store.Config("ComPort"), "1");
   EXPECT_EQ(store.Config("Baudrate"), "5");
+  EXPECT_EQ(window->Control("ComboPort")->toolTip(), "/dev/ttyS2");
 }
 
 TEST_F(PortPanelTest, EntryCom12OpensPort12) {
