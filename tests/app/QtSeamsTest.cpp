@@ -69,6 +69,22 @@ TEST_F(SettingsFileTest, UnwritableStoreReportsFalse) {
   // A directory where the file should be: nothing can be written there, even as root.
   ASSERT_TRUE(QDir().mkpath(file));
   EXPECT_FALSE(fileStore.SaveSetting("tw17-test", "Config", "ComPort", "1"));
+
+  // The port opens all the same.
+  library.AddPort(1);
+  window = std::make_unique<app::frmMain>(app::frmMainSeams{
+      .library = library,
+      .clock = time,
+      .makeTimer = [this] { return std::make_unique<testsupport::VirtualTimer>(time); },
+      .dialogs = dialogs,
+      .settings = fileStore,
+      .pump = pump,
+      .appName = "tw17-test",
+  });
+  window->ShowWindow();
+  Open(0, "9600");
+  EXPECT_TRUE(library.IsOpen(1));
+  EXPECT_EQ(EnabledPanelControls(), kOpenState);
 }
 
 TEST(QtTimerTest, RunsOnlyWhileEnabledWithAPositiveInterval) {
