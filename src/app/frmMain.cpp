@@ -205,6 +205,8 @@ void frmMain::Load() {
   AllowMonitor_ = true;
   oComm_ = std::make_unique<serial::cComm>(seams_.library, seams_.clock);
   oComm_->InitObject(*timerPCComm_);
+  portLostSubscription_ = oComm_->OnPortLost.Subscribe(
+      [this] { Guarded("port lost", [this] { oComm_OnPortLost(); }); });
   protocol_ = std::make_unique<device::Protocol>(*this, seams_.dialogs, *oComm_, *Timer1_);
   protocol_->SetAllowMonitor(AllowMonitor_);
   // The idle detector (oAC) borrows oComm, so it comes after it; it does nothing until Command1.
@@ -247,6 +249,7 @@ void frmMain::Load() {
 void frmMain::Unload() {
   if (!loaded_ || unloaded_) return;
   unloaded_ = true;
+  portLostSubscription_.Release();
   oComm_->CloseComm();
   detection_.reset();  // releases oAC
   protocol_.reset();
@@ -294,6 +297,15 @@ void frmMain::cmdOpenPort_Click() {
 void frmMain::cmdClosePort_Click() {
   if (!oComm_) return;
   oComm_->CloseComm();
+  SetButtonState();
+  SetPanelSettingsEnabled(true);
+}
+
+void frmMain::oComm_OnPortLost() {
+  AppendMonitor("串口已断开");
+  // The detector's end restores the panel as it found it; touching it now would unlock the
+  // window in the middle of the detection.
+  if (detection_ && detection_->Detecting()) return;
   SetButtonState();
   SetPanelSettingsEnabled(true);
 }

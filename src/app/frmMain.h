@@ -15,6 +15,12 @@
 // of OnComm and Timer1 run before the detector's. Every read, set and fixed-command button
 // presses the protocol by its name; Command1 starts a detection; the change, click and
 // validate (focus leaving) events of `bt` run the protocol's guard.
+//
+// A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
+// closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
+// close button does; no message box. During a detection the detector owns the port and the
+// panel: only the line is appended, the detector goes on with its next try, and its end
+// restores the panel.
 #pragma once
 
 #include <QWidget>
@@ -107,6 +113,7 @@ class frmMain final : public QWidget, public device::View, public detect::Detect
   void Command23_Click();
   void Command1_Click();
   void CommandButton_Click(std::string_view name);
+  void oComm_OnPortLost();
 
   frmMainSeams seams_;
   std::unique_ptr<platform::Timer> Timer1_;
@@ -114,6 +121,7 @@ class frmMain final : public QWidget, public device::View, public detect::Detect
   std::unique_ptr<serial::cComm> oComm_;
   std::unique_ptr<device::Protocol> protocol_;
   std::unique_ptr<detect::DetectionController> detection_;
+  platform::Subscription portLostSubscription_;
   bool AllowMonitor_ = false;
   bool loaded_ = false;
   bool unloaded_ = false;
