@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <chrono>
 #include <exception>
@@ -53,11 +55,38 @@ std::uint32_t QtTickClock::Ticks() const {
 
 void QtEventPump::ProcessPending() { QCoreApplication::processEvents(); }
 
+std::string QtSettingsStore::FileName(const std::string& app) const {
+#ifdef _WIN32
+  if (directory_.empty()) return {};
+#endif
+  const QString dir = directory_.empty()
+                          ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                          : Q(directory_);
+  if (dir.isEmpty()) return {};
+  return (dir + QLatin1Char('/') + Q(app) + QStringLiteral(".conf")).toStdString();
+}
+
+std::unique_ptr<QSettings> QtSettingsStore::Open(const std::string& app) const {
+#ifdef _WIN32
+  if (directory_.empty()) {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, Q(app));
+  }
+#endif
+  const std::string file = FileName(app);
+  if (file.empty()) return nullptr;
+  // QSettings reads the file as soon as it is made: a FIFO there would block for good, a device
+  // might never end. A dangling link counts as absent, and writing creates its target.
+  const QFileInfo info(Q(file));
+  if (info.exists() && !info.isFile()) return nullptr;
+  return std::make_unique<QSettings>(Q(file), QSettings::IniFormat);
+}
+
 std::string QtSettingsStore::GetSetting(const std::string& app, const std::string& section,
                                         const std::string& key,
                                         const std::string& defaultValue) const {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, Q(app));
-  const QVariant value = store.value(Q(section) + '/' + Q(key));
+  const std::unique_ptr<QSettings> store = Open(app);
+  if (!store) return defaultValue;
+  const QVariant value = store->value(Q(section) + '/' + Q(key));
   // A key written as a list or group by hand is not a text value: treat it as missing.
   if (!value.isValid() || !value.canConvert<QString>()) return defaultValue;
   return value.toString().toStdString();
@@ -65,11 +94,11 @@ std::string QtSettingsStore::GetSetting(const std::string& app, const std::strin
 
 bool QtSettingsStore::SaveSetting(const std::string& app, const std::string& section,
                                   const std::string& key, const std::string& value) {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, Q(app));
-  if (!store.isWritable()) return false;
-  store.setValue(Q(section) + '/' + Q(key), Q(value));
-  store.sync();
-  return store.status() == QSettings::NoError;
+  const std::unique_ptr<QSettings> store = Open(app);
+  if (!store || !store->isWritable()) return false;
+  store->setValue(Q(section) + '/' + Q(key), Q(value));
+  store->sync();
+  return store->status() == QSettings::NoError;
 }
 
 void QtDialogs::MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,

@@ -5,9 +5,13 @@
 //               enabled timer (even to the same value) restarts its countdown.
 // QtTickClock   milliseconds of std::chrono::steady_clock, truncated to 32 bits (wraps).
 // QtEventPump   QCoreApplication::processEvents().
-// QtSettingsStore  QSettings in the native format, user scope, organisation = the application
-//               name passed in each call (on Linux ~/.config/<app>.conf, on Windows the registry
-//               under HKCU\Software\<app>); section = group, key = key.
+// QtSettingsStore  QSettings, section = group, key = key. Without a directory: on Windows the
+//               registry under HKCU\Software\<app>, elsewhere the INI file <app>.conf in the
+//               user's configuration folder (~/.config, or $XDG_CONFIG_HOME); with a directory,
+//               the INI file <directory>/<app>.conf on every platform. A store path that holds
+//               something other than a regular file (a folder, a FIFO, a device) is never opened:
+//               reading gives the default and saving reports false, as a FIFO would block the
+//               program for good. An unreadable or corrupt file reads as missing values.
 // QtDialogs     a modal QMessageBox; an empty title gives the application's name
 //               (QCoreApplication::applicationName(), "tw17" for the program).
 // QtShell       QDesktopServices::openUrl. A target with a scheme opens as a URL, anything else as
@@ -18,8 +22,11 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 #include "platform/Seams.h"
+
+class QSettings;
 
 namespace app {
 
@@ -53,10 +60,19 @@ class QtEventPump final : public platform::EventPump {
 
 class QtSettingsStore final : public platform::SettingsStore {
  public:
+  explicit QtSettingsStore(std::string directory = {}) : directory_(std::move(directory)) {}
   std::string GetSetting(const std::string& app, const std::string& section,
                          const std::string& key, const std::string& defaultValue) const override;
   bool SaveSetting(const std::string& app, const std::string& section, const std::string& key,
                    const std::string& value) override;
+
+  // The INI file that holds app's values; "" on Windows without a directory (the registry).
+  std::string FileName(const std::string& app) const;
+
+ private:
+  std::unique_ptr<QSettings> Open(const std::string& app) const;
+
+  std::string directory_;
 };
 
 class QtDialogs final : public platform::Dialogs {

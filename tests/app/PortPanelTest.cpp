@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"-1", "-1", -1, 0}, StoredCase{"2", "12", -1, 0},
                       StoredCase{"1.5", "5.0", -1, 0}, StoredCase{"0x1", "0x5", -1, 0},
                       StoredCase{"99999999999999", "99999999999999", -1, 0},
-                      StoredCase{"1 2", "5abc", -1, 0}));
+                      StoredCase{"1 2", "5abc", -1, 0}, StoredCase{"+1", "+5", 1, 5},
+                      StoredCase{"2147483648", "-2147483649", -1, 0},
+                      StoredCase{"\xEF\xBC\x91", "\xEF\xBC\x95", -1, 0},  // full-width 1, 5
+                      StoredCase{"1e0", "\t5", -1, 0}));
 
 }  // namespace
 }  // namespace apptest
