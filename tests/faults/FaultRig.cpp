@@ -37,8 +37,14 @@ FaultRig::FaultRig(const Options& options)
     if (oComm.DataLen() > serial::cComm::kRxBufferSize) ++pollsOverBuffer;
   });
   takeWatch_ = Timer1.Tick.Subscribe([this] {
-    if (protocol.ReplyKind() != -1) takes.push_back(protocol.ReplyData());
+    if (protocol.ReplyKind() == -1) return;
+    if (onTake) {
+      onTake(protocol.ReplyData());
+    } else {
+      takes.push_back(protocol.ReplyData());
+    }
   });
+  commWatch_ = oComm.OnComm.Subscribe([this] { ++onComms; });
   EXPECT_EQ(oComm.OpenComm(1, options.rate, 0, 0), serial::cComm::kOpened);
 }
 

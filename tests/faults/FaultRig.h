@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +30,6 @@ using devicetest::FakeView;
 using devicetest::RecordingDialogs;
 
 std::vector<std::uint32_t> FaultSeeds();
-
-// What the window's Protocol took at each ParseReply (ReplyData), in order.
-struct TakeRecorder {
-  std::vector<codec::Bytes> takes;
-};
 
 class FaultRig {
  public:
@@ -63,7 +59,10 @@ class FaultRig {
   device::Protocol protocol;
 
   // Filled by subscribers that run after cComm's poll and after the window's Timer1 handler.
+  // Each take goes to onTake when it is set, otherwise into takes.
   std::vector<codec::Bytes> takes;
+  std::function<void(const codec::Bytes& take)> onTake;
+  std::uint64_t onComms = 0;
   std::uint64_t polls = 0;
   std::int32_t maxDataLen = 0;
   // Every poll's DataLen must stay within the receive buffer.
@@ -72,6 +71,7 @@ class FaultRig {
  private:
   platform::Subscription pollWatch_;
   platform::Subscription takeWatch_;
+  platform::Subscription commWatch_;
 };
 
 // Hex of a frame; text of the monitor line that logs a received / sent frame.
