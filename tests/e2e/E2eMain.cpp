@@ -1,0 +1,18 @@
+// GoogleTest main for the end-to-end tests: one QApplication for the run, offscreen unless the
+// caller chose a platform, and the settings store in a folder of its own that is removed at the
+// end, so that the tests never touch the user's stored port and rate.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tw17-e2e-config-XXXXXX"));
+  if (!config.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tw17-e2e"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
