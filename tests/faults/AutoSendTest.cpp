@@ -68,12 +68,6 @@ class AutoSendLedger {
     ++takes;
     const std::size_t newLines = rig_.view.monitor.size() - monitorSeen_;
     monitorSeen_ = rig_.view.monitor.size();
-    if (pending_.empty() && take.size() == 1) {
-      // Nothing came since the last take (GetData then hands out one stale byte): the timer
-      // armed by the last frame's OnComm found its frame already taken.
-      if (newLines != 0) ++wrongLogs;
-      return;
-    }
     const bool inOrder = take.size() <= pending_.size() &&
                          std::equal(take.begin(), take.end(), pending_.begin());
     if (!inOrder) ++takesNotInOrder;

@@ -33,12 +33,17 @@ FaultRig::FaultRig(const Options& options)
   view.Type("Slaveaddr", "1");
   pollWatch_ = pollTimer.Tick.Subscribe([this] {
     ++polls;
+    gatheredSinceTake_ = oComm.DataLen();
     if (oComm.DataLen() > maxDataLen) maxDataLen = oComm.DataLen();
     if (oComm.DataLen() > serial::cComm::kRxBufferSize) ++pollsOverBuffer;
   });
   takeWatch_ = Timer1.Tick.Subscribe([this] {
     if (protocol.ReplyKind() == -1) return;
-    if (onTake) {
+    const bool empty = gatheredSinceTake_ == 0;
+    gatheredSinceTake_ = 0;
+    if (empty) {
+      ++emptyTakes;
+    } else if (onTake) {
       onTake(protocol.ReplyData());
     } else {
       takes.push_back(protocol.ReplyData());

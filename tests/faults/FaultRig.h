@@ -59,8 +59,10 @@ class FaultRig {
   device::Protocol protocol;
 
   // Filled by subscribers that run after cComm's poll and after the window's Timer1 handler.
-  // Each take goes to onTake when it is set, otherwise into takes.
+  // Each take goes to onTake when it is set, otherwise into takes. A take with nothing gathered
+  // since the last one (GetData then hands out one stale byte) is only counted in emptyTakes.
   std::vector<codec::Bytes> takes;
+  std::uint64_t emptyTakes = 0;
   std::function<void(const codec::Bytes& take)> onTake;
   std::uint64_t onComms = 0;
   std::uint64_t polls = 0;
@@ -72,6 +74,7 @@ class FaultRig {
   platform::Subscription pollWatch_;
   platform::Subscription takeWatch_;
   platform::Subscription commWatch_;
+  std::int32_t gatheredSinceTake_ = 0;
 };
 
 // Hex of a frame; text of the monitor line that logs a received / sent frame.
