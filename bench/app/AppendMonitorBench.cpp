@@ -1,16 +1,30 @@
-// AppendMonitor with 100,000 frame lines on the real main window (offscreen): the time of the
-// last 10,000 appends against the first 10,000, which must stay within 1.5x, beside the same
-// measure for rebuilding the whole text per line (as "text = text + line + CR LF" does), which
-// grows with the text. Both in one run; the counters are in milliseconds.
+// AppendMonitor on the real main window (offscreen), beside rebuilding the whole text per line
+// ("text = text + line + CR LF", then the caret to the end) on the same monitor box.
+//
+// BM_AppendAt/N, BM_RebuildAt/N: one line added to a box that already holds N lines (1,000 and
+// 100,000). Each line is timed on its own; per_line_us is the median, mean_us the mean.
+//
+// BM_AppendMonitor, the growth check: two windows, a fresh one and one already holding 90,000
+// lines, take 10,000 appends each, one after the other in turn, so that both meet the machine
+// in the same state at the same moments. last_over_first is the median append on the full box
+// (the last 10,000 of 100,000 lines) over the median on the fresh one (the first 10,000). An
+// append delayed by another process is one sample of 10,000 and moves neither median, and a
+// slower spell of the machine slows both boxes alike. A box whose append grows with its text
+// scores about 19 here (its rebuild shows far more).
+//
+// --check: exit 1 when last_over_first is above 1.5.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
+#include "app/MonitorBox.h"
 #include "app/frmMain.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
@@ -32,9 +46,107 @@ class NoStore final : public platform::SettingsStore {
                    const std::string&) override { return true; }
 };
 
-const char* Line(int i) { return i % 2 == 0 ? "接收: " : "01 03 02 00 FD 78 35"; }
+// The two lines of a logged reply, in turn.
+const std::string kLines[2] = {"接收: ", "01 03 02 00 FD 78 35"};
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// A shown main window on virtual time, loaded, with nothing on the line.
+class BenchWindow {
+ public:
+  BenchWindow()
+      : form_(app::frmMainSeams{
+            .library = library_,
+            .clock = time_,
+            .makeTimer = [this] { return std::make_unique<testsupport::VirtualTimer>(time_); },
+            .dialogs = dialogs_,
+            .settings = store_,
+            .pump = pump_,
+            .appName = "tw17-bench",
+        }) {
+    form_.ShowWindow();
+    QApplication::processEvents();
+  }
+  app::frmMain& Form() { return form_; }
+  app::MonitorBox& Box() { return *static_cast<app::MonitorBox*>(form_.Control("txtMonitor")); }
+  void Fill(int lines) {
+    for (int i = 0; i < lines; ++i) form_.AppendMonitor(kLines[i % 2]);
+    QApplication::processEvents();
+  }
+
+ private:
+  testsupport::VirtualTime time_;
+  testsupport::SimSerialLibrary library_{time_};
+  NoDialogs dialogs_;
+  NoStore store_;
+  testsupport::VirtualPump pump_{time_};
+  app::frmMain form_;
+};
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+double Mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+template <class Fn>
+double TimeUs(Fn&& fn) {
+  const auto t0 = Clock::now();
+  fn();
+  return Micros(Clock::now() - t0);
+}
+
+void Report(benchmark::State& state, const std::vector<double>& us) {
+  state.SetIterationTime(std::accumulate(us.begin(), us.end(), 0.0) / 1e6);
+  state.counters["per_line_us"] = Median(us);
+  state.counters["mean_us"] = Mean(us);
+  state.counters["lines_timed"] = static_cast<double>(us.size());
+}
+
+void BM_AppendAt(benchmark::State& state) {
+  const int held = static_cast<int>(state.range(0));
+  constexpr int kTimed = 500;
+  for (auto _ : state) {
+    BenchWindow window;
+    window.Fill(held);
+    std::vector<double> us;
+    us.reserve(kTimed);
+    for (int i = 0; i < kTimed; ++i) {
+      us.push_back(TimeUs([&] { window.Form().AppendMonitor(kLines[i % 2]); }));
+    }
+    Report(state, us);
+  }
+}
+BENCHMARK(BM_AppendAt)->Arg(1000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RebuildAt(benchmark::State& state) {
+  const int held = static_cast<int>(state.range(0));
+  // A rebuild at 100,000 lines costs a sizeable fraction of a second: a few suffice.
+  const int timed = held >= 100000 ? 5 : 200;
+  for (auto _ : state) {
+    BenchWindow window;
+    app::MonitorBox& box = window.Box();
+    std::string text;
+    for (int i = 0; i < held; ++i) text += kLines[i % 2] + "\r\n";
+    box.SetText(text);
+    QApplication::processEvents();
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(timed));
+    for (int i = 0; i < timed; ++i) {
+      us.push_back(TimeUs([&] {
+        box.SetText(box.Text() + kLines[i % 2] + "\r\n");
+        box.moveCursor(QTextCursor::End);
+      }));
+    }
+    Report(state, us);
+  }
+}
+BENCHMARK(BM_RebuildAt)->Arg(1000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double g_appendRatio = 0;
 
@@ -42,73 +154,31 @@ void BM_AppendMonitor(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const int window = lines / 10;
   for (auto _ : state) {
-    testsupport::VirtualTime time;
-    testsupport::SimSerialLibrary library(time);
-    NoDialogs dialogs;
-    NoStore store;
-    testsupport::VirtualPump pump(time);
-    app::frmMain form(app::frmMainSeams{
-        .library = library,
-        .clock = time,
-        .makeTimer = [&time] { return std::make_unique<testsupport::VirtualTimer>(time); },
-        .dialogs = dialogs,
-        .settings = store,
-        .pump = pump,
-        .appName = "tw17-bench",
-    });
-    form.show();
-    QApplication::processEvents();
-    const std::string texts[2] = {Line(0), Line(1)};
-    Clock::duration first{}, last{};
-    const auto start = Clock::now();
-    for (int i = 0; i < lines; ++i) {
-      const auto t0 = Clock::now();
-      form.AppendMonitor(texts[i % 2]);
-      const auto dt = Clock::now() - t0;
-      if (i < window) first += dt;
-      if (i >= lines - window) last += dt;
+    BenchWindow fresh;
+    BenchWindow full;
+    full.Fill(lines - window);
+    std::vector<double> first, last;
+    first.reserve(static_cast<std::size_t>(window));
+    last.reserve(static_cast<std::size_t>(window));
+    for (int i = 0; i < window; ++i) {
+      first.push_back(TimeUs([&] { fresh.Form().AppendMonitor(kLines[i % 2]); }));
+      last.push_back(TimeUs([&] { full.Form().AppendMonitor(kLines[i % 2]); }));
     }
     QApplication::processEvents();  // the repaint of the final state
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    state.counters["first_ms"] = Ms(first);
-    state.counters["last_ms"] = Ms(last);
-    state.counters["last_over_first"] = Ms(last) / Ms(first);
-    g_appendRatio = Ms(last) / Ms(first);
+    state.SetIterationTime((std::accumulate(first.begin(), first.end(), 0.0) +
+                            std::accumulate(last.begin(), last.end(), 0.0)) / 1e6);
+    state.counters["first_us"] = Median(first);
+    state.counters["last_us"] = Median(last);
+    state.counters["last_over_first"] = Median(last) / Median(first);
+    // The ratio of the sums, for comparison: it takes every delay the machine adds.
+    state.counters["sum_ratio"] = Mean(last) / Mean(first);
+    g_appendRatio = Median(last) / Median(first);
   }
 }
 BENCHMARK(BM_AppendMonitor)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The whole text set anew per line. Quadratic, so it runs on fewer lines; its ratio already
-// shows the growth that the append avoids.
-void BM_RebuildWholeText(benchmark::State& state) {
-  const int lines = static_cast<int>(state.range(0));
-  const int window = lines / 10;
-  for (auto _ : state) {
-    QPlainTextEdit box;
-    box.resize(670, 107);
-    box.show();
-    QApplication::processEvents();
-    Clock::duration first{}, last{};
-    const auto start = Clock::now();
-    for (int i = 0; i < lines; ++i) {
-      const auto t0 = Clock::now();
-      box.setPlainText(box.toPlainText() + QString::fromUtf8(Line(i)) + QStringLiteral("\r\n"));
-      box.moveCursor(QTextCursor::End);
-      const auto dt = Clock::now() - t0;
-      if (i < window) first += dt;
-      if (i >= lines - window) last += dt;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    state.counters["first_ms"] = Ms(first);
-    state.counters["last_ms"] = Ms(last);
-    state.counters["last_over_first"] = Ms(last) / Ms(first);
-  }
-}
-BENCHMARK(BM_RebuildWholeText)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-// --check: exit non-zero when the append's last-over-first ratio is above 1.5.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   bool check = false;
@@ -126,7 +196,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (check && !(g_appendRatio > 0 && g_appendRatio <= 1.5)) {
-    std::fprintf(stderr, "AppendMonitor: last 10,000 appends took %.2fx the first 10,000\n",
+    std::fprintf(stderr,
+                 "AppendMonitor: the median append at 90,000-100,000 lines took %.2fx the median "
+                 "at 0-10,000\n",
                  g_appendRatio);
     return 1;
   }
