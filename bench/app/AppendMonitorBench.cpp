@@ -1,8 +1,9 @@
 // AppendMonitor on the real main window (offscreen), beside rebuilding the whole text per line
 // ("text = text + line + CR LF", then the caret to the end) on the same monitor box.
 //
-// BM_AppendAt/N, BM_RebuildAt/N: one line added to a box that already holds N lines (1,000 and
-// 100,000). Each line is timed on its own; per_line_us is the median, mean_us the mean.
+// BM_AppendAt, BM_RebuildAt/N: one line added to a box that already holds 1,000 or 100,000
+// lines. Each line is timed on its own; the counters give the median and the mean. The append
+// takes 1,000 lines at each size, on two windows in turn.
 //
 // BM_AppendMonitor, the growth check: two windows, a fresh one and one already holding 90,000
 // lines, take 10,000 appends each, one after the other in turn, so that both meet the machine
@@ -108,21 +109,32 @@ void Report(benchmark::State& state, const std::vector<double>& us) {
   state.counters["lines_timed"] = static_cast<double>(us.size());
 }
 
+// Both sizes in one benchmark, appended to in turn, so that machine noise cannot favour one.
 void BM_AppendAt(benchmark::State& state) {
-  const int held = static_cast<int>(state.range(0));
-  constexpr int kTimed = 500;
+  constexpr int kSmall = 1000;
+  constexpr int kLarge = 100000;
+  constexpr int kTimed = 1000;
   for (auto _ : state) {
-    BenchWindow window;
-    window.Fill(held);
-    std::vector<double> us;
-    us.reserve(kTimed);
+    BenchWindow small;
+    BenchWindow large;
+    small.Fill(kSmall);
+    large.Fill(kLarge);
+    std::vector<double> smallUs, largeUs;
+    smallUs.reserve(kTimed);
+    largeUs.reserve(kTimed);
     for (int i = 0; i < kTimed; ++i) {
-      us.push_back(TimeUs([&] { window.Form().AppendMonitor(kLines[i % 2]); }));
+      smallUs.push_back(TimeUs([&] { small.Form().AppendMonitor(kLines[i % 2]); }));
+      largeUs.push_back(TimeUs([&] { large.Form().AppendMonitor(kLines[i % 2]); }));
     }
-    Report(state, us);
+    state.SetIterationTime((std::accumulate(smallUs.begin(), smallUs.end(), 0.0) +
+                            std::accumulate(largeUs.begin(), largeUs.end(), 0.0)) / 1e6);
+    state.counters["at_1000_us"] = Median(smallUs);
+    state.counters["at_1000_mean_us"] = Mean(smallUs);
+    state.counters["at_100000_us"] = Median(largeUs);
+    state.counters["at_100000_mean_us"] = Mean(largeUs);
   }
 }
-BENCHMARK(BM_AppendAt)->Arg(1000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendAt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RebuildAt(benchmark::State& state) {
   const int held = static_cast<int>(state.range(0));
