@@ -1,0 +1,106 @@
+// Saves a picture of the main window in use, as main-window.png in the folder given as the first
+// argument: the real window on the real Qt seams and POSIX serial library, with COM1 opened at
+// 9600 on the pty of a tw17-sim that this program starts, after a few reads. Message boxes are
+// printed instead of shown, and the settings are kept in a temporary folder.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SimProcess.h"
+#include "app/QtSeams.h"
+#include "app/frmMain.h"
+#include "serial/SystemSerialLibrary.h"
+#include "serial/posix/PortMap.h"
+
+namespace {
+
+class PrintedDialogs final : public platform::Dialogs {
+ public:
+  void MsgBox(const std::string& text, const std::string&, platform::MsgIcon,
+              platform::MsgButtons) override {
+    std::fprintf(stderr, "message box: %s\n", text.c_str());
+  }
+};
+
+int Received(app::frmMain& window) {
+  const std::string text = window.Text("txtMonitor");
+  int count = 0;
+  for (auto at = text.find("接收: "); at != std::string::npos; at = text.find("接收: ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void Click(app::frmMain& window, const char* name) {
+  if (auto* button = qobject_cast<QPushButton*>(window.Control(name))) button->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tw17-shot-config-XXXXXX"));
+  if (!config.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tw17"));
+  const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  if (!QDir().mkpath(dir.path())) return 1;
+
+  e2e::SimProcess sim(TW17_SIM_PROGRAM, {});
+  if (!sim.Started()) {
+    std::fprintf(stderr, "%s\n", sim.Error().c_str());
+    return 1;
+  }
+  const std::string map = "1=" + sim.SlavePath();
+  setenv(serial::PortMap::kEnvironmentVariable, map.c_str(), 1);
+  const auto library = serial::MakeSystemSerialLibrary();
+  app::QtTickClock clock;
+  app::QtEventPump pump;
+  app::QtSettingsStore settings;
+  PrintedDialogs dialogs;
+  app::frmMain window(app::frmMainSeams{
+      .library = *library,
+      .clock = clock,
+      .makeTimer = [] { return std::make_unique<app::QtTimer>(); },
+      .dialogs = dialogs,
+      .settings = settings,
+      .pump = pump,
+      .appName = "tw17",
+  });
+  window.ShowWindow();
+
+  // As a newcomer would: COM1, 9600, station 1, open, a few reads.
+  window.SetListIndex("ComboPort", 0);
+  window.SelectListText("Combt", "9600");
+  window.SetText("Slaveaddr", "1");
+  Click(window, "cmdOpenPort");
+  if (!window.oComm()->PortOpen()) {
+    std::fprintf(stderr, "COM1 (%s) did not open\n", sim.SlavePath().c_str());
+    return 1;
+  }
+  for (const char* button : {"Command8", "Command11", "Command41", "Command20", "Command7",
+                             "Command35", "Command36", "Command26"}) {
+    const int before = Received(window);
+    Click(window, button);
+    if (!QTest::qWaitFor([&] { return Received(window) > before; }, 3000)) {
+      std::fprintf(stderr, "no reply to %s\n", button);
+      return 1;
+    }
+  }
+
+  QApplication::processEvents();
+  const QPixmap picture = window.grab();
+  const QString path = dir.filePath(QStringLiteral("main-window.png"));
+  if (!picture.save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(path));
+  window.close();
+  return 0;
+}
