@@ -2,8 +2,8 @@
 // of tw17. Once the splash has gone and the main window is up, it does what a user would: it
 // leaves the program idle with the port closed, opens port 1 at 9600 baud with the open button
 // and leaves it idle again, then presses the read button "Command8" until the monitor box holds
-// the asked number of lines. It measures the process itself (/proc/self) and prints each
-// figure to standard error as "figure <name> <value>", then quits the program.
+// the asked number of lines, and at last presses "CLR". It measures the process itself (VmRSS,
+// CPU time) and prints each figure to standard error as "figure <name> <value>", then quits.
 //
 // Environment: TW17_FIGURES_IDLE_S (seconds of each idle spell, default 20),
 // TW17_FIGURES_LINES (lines to log, default 100000).
@@ -145,6 +145,14 @@ class Driver {
 
   void Finish() {
     Figure("rss_lines_kb", static_cast<double>(VmRssKb()));
+    auto* clear = Child<QPushButton>(main_, "Command23");
+    if (!clear) return Fail("no CLR button");
+    clear->click();
+    After(1000, &Driver::AfterClear);
+  }
+
+  void AfterClear() {
+    Figure("rss_cleared_kb", static_cast<double>(VmRssKb()));
     QCoreApplication::exit(0);
   }
 

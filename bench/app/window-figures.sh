@@ -2,7 +2,7 @@
 # The window's figures in one run: the AppendMonitor benchmark (bench_app), then the real tw17,
 # offscreen, with port 1 on the pseudo-terminal of a simulated module (tw17-sim), driven from
 # inside by the tw17_figures preload: idle with the port closed, idle with the port open,
-# then 100,000 logged lines. Prints the figures as a Markdown table.
+# then 100,000 logged lines, then CLR. Prints the figures as a Markdown table.
 #
 # usage: bench/app/window-figures.sh [BUILD_DIR]     (default: build)
 #   TW17_FIGURES_IDLE_S=20    seconds of each idle spell (CPU time is scaled to a minute)
@@ -61,6 +61,7 @@ echo "|---|---|"
 echo "| VmRSS, main window up, port closed | $(mb "${fig[rss_idle_closed_kb]}") |"
 echo "| VmRSS, idle with the port open | $(mb "${fig[rss_idle_open_kb]}") |"
 echo "| VmRSS after ${fig[lines_logged]%.*} logged lines | $(mb "${fig[rss_lines_kb]}") |"
+echo "| VmRSS after CLR | $(mb "${fig[rss_cleared_kb]}") |"
 echo "| CPU time per minute, idle, port closed | $(printf '%.0f' "${fig[cpu_ms_per_min_closed]}") ms |"
 echo "| CPU time per minute, idle, port open | $(printf '%.0f' "${fig[cpu_ms_per_min_open]}") ms |"
 echo "| time to log the lines (read button pressed in batches) | ${fig[logging_s]} s |"
