@@ -1,0 +1,165 @@
+// Small stand-ins for the window and the platform, for the fuzz targets: a hand-driven timer
+// and clock, a serial library that hands out scripted reads, a window with the real lists'
+// entry counts, and message boxes that are only counted.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/View.h"
+#include "platform/Seams.h"
+#include "serial/SerialLibrary.h"
+
+namespace fuzzfakes {
+
+class HandTimer : public platform::Timer {
+ public:
+  int Interval() const override { return interval_; }
+  void SetInterval(int ms) override { interval_ = ms; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  // Ticks only while enabled, like a window timer.
+  void Fire() {
+    if (enabled_) Tick.Raise();
+  }
+
+ private:
+  int interval_ = 0;
+  bool enabled_ = false;
+};
+
+class HandClock : public platform::TickClock {
+ public:
+  explicit HandClock(std::uint32_t start) : ticks_(start) {}
+  std::uint32_t Ticks() const override { return ticks_; }
+  void Step(std::uint32_t ms) { ticks_ += ms; }
+
+ private:
+  std::uint32_t ticks_;
+};
+
+// Every read returns the next scripted result; a positive result copies that many bytes from
+// the byte queue (at most the read's length, whatever the result claims).
+class ScriptedLibrary : public serial::SerialLibrary {
+ public:
+  std::deque<int> results;
+  std::deque<std::uint8_t> bytes;
+  bool open = false;
+
+  int sio_open(int) override {
+    open = true;
+    return 0;
+  }
+  int sio_close(int) override {
+    open = false;
+    return 0;
+  }
+  int sio_ioctl(int, int, int) override { return 0; }
+  int sio_flowctrl(int, int) override { return 0; }
+  int sio_DTR(int, int) override { return 0; }
+  int sio_RTS(int, int) override { return 0; }
+  int sio_getbaud(int) override { return 9600; }
+  int sio_GetWriteTimeouts(int, std::uint32_t& timeoutMs) override {
+    timeoutMs = 100;
+    return 0;
+  }
+  int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
+  int sio_read(int, std::uint8_t* buffer, int length) override {
+    int result = serial::kSioBadPort;
+    if (!results.empty()) {
+      result = results.front();
+      results.pop_front();
+    }
+    if (!open) return serial::kSioBadPort;
+    if (result > 0) {
+      const int copied = std::min({result, length, static_cast<int>(bytes.size())});
+      for (int i = 0; i < copied; ++i) {
+        buffer[i] = bytes.front();
+        bytes.pop_front();
+      }
+    }
+    return result;
+  }
+  int sio_write(int, const std::uint8_t*, int count) override { return count; }
+};
+
+class CountingDialogs : public platform::Dialogs {
+ public:
+  void MsgBox(const std::string& text, const std::string&, platform::MsgIcon,
+              platform::MsgButtons) override {
+    shown.push_back(text);
+  }
+  std::vector<std::string> shown;
+};
+
+// Text boxes and lists by name, the lists with the window's entries.
+class FuzzView : public device::View {
+ public:
+  FuzzView() {
+    const std::vector<std::string> bauds = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                                            "19200", "38400", "43000", "56000", "57600", "115200"};
+    lists_["bt"] = {bauds, -1};
+    lists_["sensor_type"] = {{"PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N", "RES"}, -1};
+    lists_["usart_stop"] = {{"1.0", "1.5", "2.0"}, -1};
+    lists_["usart_PS"] = {{"NONE", "ODD", "EVEN"}, -1};
+    lists_["DEP"] = {{"0", "1", "2", "3", "4"}, -1};
+    lists_["protocol"] = {{"协议1", "协议2"}, -1};
+    texts_["Slaveaddr"] = "1";
+  }
+
+  std::string Text(std::string_view control) const override {
+    if (const auto it = lists_.find(control); it != lists_.end()) {
+      return it->second.index >= 0 ? it->second.entries[static_cast<std::size_t>(it->second.index)]
+                                   : std::string{};
+    }
+    const auto it = texts_.find(control);
+    return it == texts_.end() ? std::string{} : it->second;
+  }
+  void SetText(std::string_view control, const std::string& text) override {
+    texts_[std::string(control)] = text;
+  }
+  int ListIndex(std::string_view control) const override {
+    const auto it = lists_.find(control);
+    return it == lists_.end() ? -1 : it->second.index;
+  }
+  bool SetListIndex(std::string_view control, int index) override {
+    const auto it = lists_.find(control);
+    if (it == lists_.end()) return false;
+    if (index < -1 || index >= static_cast<int>(it->second.entries.size())) return false;
+    it->second.index = index;
+    return true;
+  }
+  int ListCount(std::string_view control) const override {
+    const auto it = lists_.find(control);
+    return it == lists_.end() ? 0 : static_cast<int>(it->second.entries.size());
+  }
+  std::string ListItem(std::string_view control, int index) const override {
+    const auto it = lists_.find(control);
+    if (it == lists_.end() || index < 0 || index >= static_cast<int>(it->second.entries.size())) {
+      return {};
+    }
+    return it->second.entries[static_cast<std::size_t>(index)];
+  }
+  void SetFillColor(std::string_view, std::uint32_t colour) override { lastColour = colour; }
+  void AppendMonitor(const std::string& text) override { monitor.push_back(text); }
+  std::string DecimalSeparator() const override { return separator; }
+
+  std::vector<std::string> monitor;
+  std::string separator = ".";
+  std::uint32_t lastColour = 0x404040;
+
+ private:
+  struct List {
+    std::vector<std::string> entries;
+    int index;
+  };
+  std::map<std::string, List, std::less<>> lists_;
+  std::map<std::string, std::string, std::less<>> texts_;
+};
+
+}  // namespace fuzzfakes
