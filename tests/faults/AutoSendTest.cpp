@@ -117,6 +117,7 @@ std::size_t BoxBytes(const FakeView& view) {
   return bytes;
 }
 
+// Bytes of the heap in use; 0 where the C library cannot tell (the memory check is skipped).
 std::size_t HeapInUse() {
 #if defined(__GLIBC__)
   return mallinfo2().uordblks;

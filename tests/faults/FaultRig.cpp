@@ -93,8 +93,12 @@ std::string ExpectedText(Shown shown, const codec::Bytes& reply) {
       if (value == 0xF800) return "错误";
       const int v = value > 32767 ? value - 65536 : value;
       const int magnitude = v < 0 ? -v : v;
-      std::string text = (v < 0 ? "-" : "") + std::to_string(magnitude / 10);
-      if (magnitude % 10 != 0) text += "." + std::to_string(magnitude % 10);
+      std::string text = v < 0 ? "-" : "";
+      text.append(std::to_string(magnitude / 10));
+      if (magnitude % 10 != 0) {
+        text.push_back('.');
+        text.push_back(static_cast<char>('0' + magnitude % 10));
+      }
       return text;
     }
   }
