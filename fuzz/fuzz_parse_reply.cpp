@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzfakes::HandTimer Timer1;
   Timer1.SetInterval(300);
   fuzzfakes::FuzzView view;
-  view.separator = comma ? "," : ".";
+  view.separator.assign(1, comma ? ',' : '.');
   fuzzfakes::CountingDialogs dialogs;
   serial::cComm oComm(library, clock);
   oComm.InitObject(pollTimer);
