@@ -12,6 +12,8 @@
 // the previous frame's OnComm started, 50 ms after it came; from 5 on by its own.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -130,6 +132,7 @@ struct AutoSendCase {
   int interval;          // tenths of a second
   bool everyFrameAlone;  // else: no frame arrives alone
 };
+void PrintTo(const AutoSendCase& c, std::ostream* os) { *os << "interval " << c.interval; }
 
 class AutoSend : public testing::TestWithParam<AutoSendCase> {};
 

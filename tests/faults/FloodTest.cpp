@@ -4,6 +4,8 @@
 // pressed during the flood still sends at once; the reply after the silence is decoded.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct FloodCase {
   std::int32_t rate;
   std::uint32_t seed;
 };
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.rate << " baud, seed " << c.seed; }
 
 class Flood : public testing::TestWithParam<FloodCase> {};
 

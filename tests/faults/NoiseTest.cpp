@@ -5,6 +5,8 @@
 // to ParseReply; no box is shown and nothing is sent that the user did not press.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -70,6 +72,7 @@ struct NoiseCase {
   std::int32_t rate;
   std::uint32_t seed;
 };
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.rate << " baud, seed " << c.seed; }
 
 class NoiseOnTheLine : public testing::TestWithParam<NoiseCase> {};
 

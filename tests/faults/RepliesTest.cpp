@@ -5,6 +5,8 @@
 // one take, whole; each take that is one frame is logged once; only pressed frames are sent.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ struct TwoRepliesCase {
   std::uint64_t spacingMs;  // between the two presses
   bool takenTogether;
 };
+void PrintTo(const TwoRepliesCase& c, std::ostream* os) { *os << c.spacingMs << " ms apart"; }
 
 class TwoReplies : public testing::TestWithParam<TwoRepliesCase> {};
 
