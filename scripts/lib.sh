@@ -11,6 +11,7 @@ TW17_PACKAGES=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
   g++-mingw-w64-x86-64-posix wine wine64 python3
+  clang libclang-rt-14-dev
 )
 
 # Installs the packages of the arguments that are not installed yet; apt-get update first.
