@@ -1,6 +1,6 @@
-// Small stand-ins for the window and the platform, for the fuzz targets: a hand-driven timer
-// and clock, a serial library that hands out scripted reads, a window with the real lists'
-// entry counts, and message boxes that are only counted.
+// Small stand-ins for the window and the platform, for the fuzz targets: the hand-driven timer
+// and clock of the test support, a serial library that hands out scripted reads, a window with
+// the real lists' entry counts, and message boxes that are only counted.
 #pragma once
 
 #include <cstdint>
@@ -14,38 +14,16 @@
 #include "device/View.h"
 #include "platform/Seams.h"
 #include "serial/SerialLibrary.h"
+#include "support/HandDriven.h"
 
 namespace fuzzfakes {
 
-class HandTimer : public platform::Timer {
- public:
-  int Interval() const override { return interval_; }
-  void SetInterval(int ms) override { interval_ = ms; }
-  bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  // Ticks only while enabled, like a window timer.
-  void Fire() {
-    if (enabled_) Tick.Raise();
-  }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
-class HandClock : public platform::TickClock {
- public:
-  explicit HandClock(std::uint32_t start) : ticks_(start) {}
-  std::uint32_t Ticks() const override { return ticks_; }
-  void Step(std::uint32_t ms) { ticks_ += ms; }
-
- private:
-  std::uint32_t ticks_;
-};
+using testsupport::HandClock;
+using testsupport::HandTimer;
 
 // Every read returns the next scripted result; a positive result copies that many bytes from
 // the byte queue (at most the read's length, whatever the result claims).
-class ScriptedLibrary : public serial::SerialLibrary {
+class ScriptedLibrary : public testsupport::QuietSerialLibrary {
  public:
   std::deque<int> results;
   std::deque<std::uint8_t> bytes;
@@ -59,16 +37,6 @@ class ScriptedLibrary : public serial::SerialLibrary {
     open = false;
     return 0;
   }
-  int sio_ioctl(int, int, int) override { return 0; }
-  int sio_flowctrl(int, int) override { return 0; }
-  int sio_DTR(int, int) override { return 0; }
-  int sio_RTS(int, int) override { return 0; }
-  int sio_getbaud(int) override { return 9600; }
-  int sio_GetWriteTimeouts(int, std::uint32_t& timeoutMs) override {
-    timeoutMs = 100;
-    return 0;
-  }
-  int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
   int sio_read(int, std::uint8_t* buffer, int length) override {
     int result = serial::kSioBadPort;
     if (!results.empty()) {
@@ -85,7 +53,6 @@ class ScriptedLibrary : public serial::SerialLibrary {
     }
     return result;
   }
-  int sio_write(int, const std::uint8_t*, int count) override { return count; }
 };
 
 class CountingDialogs : public platform::Dialogs {

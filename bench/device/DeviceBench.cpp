@@ -17,13 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +33,13 @@
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
 #include "support/SimSerial.h"
+#include "support/HandDriven.h"
 #include "support/VirtualTime.h"
+
+#include "AllocationCounter.h"
 
 namespace {
 
-std::atomic<bool> gCounting{false};
-std::atomic<std::uint64_t> gAllocations{0};
 double gLatencyMin = std::numeric_limits<double>::max();
 double gLatencyMax = 0;
 
@@ -86,20 +85,8 @@ class NoDialogs final : public platform::Dialogs {
 };
 
 // A library whose reads hand out one scripted reply per read, and whose writes go nowhere.
-class ReplyLibrary final : public serial::SerialLibrary {
+class ReplyLibrary final : public testsupport::QuietSerialLibrary {
  public:
-  int sio_open(int) override { return 0; }
-  int sio_close(int) override { return 0; }
-  int sio_ioctl(int, int, int) override { return 0; }
-  int sio_flowctrl(int, int) override { return 0; }
-  int sio_DTR(int, int) override { return 0; }
-  int sio_RTS(int, int) override { return 0; }
-  int sio_getbaud(int) override { return 9600; }
-  int sio_GetWriteTimeouts(int, std::uint32_t& timeoutMs) override {
-    timeoutMs = 100;
-    return 0;
-  }
-  int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
   int sio_read(int, std::uint8_t* buffer, int length) override {
     if (!armed) return 0;
     armed = false;
@@ -107,32 +94,9 @@ class ReplyLibrary final : public serial::SerialLibrary {
     std::copy_n(reply.begin(), count, buffer);
     return count;
   }
-  int sio_write(int, const std::uint8_t*, int count) override { return count; }
 
   codec::Bytes reply;
   bool armed = false;
-};
-
-class HandTimer final : public platform::Timer {
- public:
-  int Interval() const override { return interval_; }
-  void SetInterval(int ms) override { interval_ = ms; }
-  bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  void Fire() { Tick.Raise(); }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
-class HandClock final : public platform::TickClock {
- public:
-  std::uint32_t Ticks() const override { return ticks_; }
-  void Step(std::uint32_t ms) { ticks_ += ms; }
-
- private:
-  std::uint32_t ticks_ = 0;
 };
 
 void BM_ReplyLatency(benchmark::State& state) {
@@ -205,9 +169,9 @@ struct PipelineRig {
     oComm.OpenComm(1, 9600, 0, 0);
   }
   ReplyLibrary library;
-  HandClock clock;
-  HandTimer pollTimer;
-  HandTimer Timer1;
+  testsupport::HandClock clock;
+  testsupport::HandTimer pollTimer;
+  testsupport::HandTimer Timer1;
   serial::cComm oComm;
   BenchView view;
   NoDialogs dialogs;
@@ -216,12 +180,11 @@ struct PipelineRig {
 
 void BM_PressRead(benchmark::State& state) {
   PipelineRig rig;
-  gAllocations = 0;
-  gCounting = true;
+  benchsupport::StartCountingAllocations();
   for (auto _ : state) rig.protocol.Press("Command8");
-  gCounting = false;
+  const std::uint64_t allocations = benchsupport::StopCountingAllocations();
   state.counters["allocs_per_press"] =
-      static_cast<double>(gAllocations.load()) / static_cast<double>(state.iterations());
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PressRead);
 
@@ -236,13 +199,11 @@ void BM_ParseReply(benchmark::State& state) {
     rig.library.armed = true;
     rig.clock.Step(50);
     rig.pollTimer.Fire();
-    gAllocations = 0;
-    gCounting = true;
+    benchsupport::StartCountingAllocations();
     state.ResumeTiming();
     rig.protocol.ParseReply();
     state.PauseTiming();
-    gCounting = false;
-    allocations += gAllocations.load();
+    allocations += benchsupport::StopCountingAllocations();
     state.ResumeTiming();
   }
   if (rig.view.lastLine != "接收: \r\n01 03 02 00 FD 79 C5" || rig.view.Text("TC") != "25.3") {
@@ -266,33 +227,7 @@ void BM_CrcOf(benchmark::State& state) {
 }
 BENCHMARK(BM_CrcOf)->Arg(6)->Arg(20480);
 
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
 }  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
