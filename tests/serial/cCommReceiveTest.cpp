@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "cCommTestRig.h"
+#include "support/HandDriven.h"
 
 namespace {
 
@@ -81,20 +82,7 @@ TEST(cCommReceiveTest, TwoFrames80MsApartGiveOneOnCommWithBoth) {
 }
 
 // A timer the test fires by hand, so that the silence can be set to the millisecond.
-class ManualTimer : public platform::Timer {
- public:
-  int Interval() const override { return interval_; }
-  void SetInterval(int ms) override { interval_ = ms; }
-  bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  void Fire() {
-    if (enabled_) Tick.Raise();
-  }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
+using ManualTimer = testsupport::HandTimer;
 
 struct SilenceCase {
   std::uint32_t startTick;
