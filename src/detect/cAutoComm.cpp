@@ -139,6 +139,7 @@ void cAutoComm::TryNext() {
   const std::int32_t status = oComm_->OpenComm(ComPort_, rate, 0, 0);
 
   if (oComm_->PortOpen()) {
+    (void)oComm_->GetData();  // earlier bytes would join this try's answer and spoil its CRC
     oComm_->SendData(ProbeFrame_);
     pump_.ProcessPending();
     if (!*alive || oComm_ == nullptr) return;

@@ -1,6 +1,6 @@
 // The port and baud-rate detector: tries ports 1 to 16, on each the rates of BaudList in order,
-// sending one probe frame per try on a borrowed serial port object and waiting for a frame that
-// passes the CRC check. It reports each try through StartDetect / EndDetect, an answer through
+// sending one probe frame per try on a borrowed serial port object (after dropping whatever that
+// object had gathered before the try) and waiting for a frame that passes the CRC check. It reports each try through StartDetect / EndDetect, an answer through
 // RecvData and the end of the search through AllOK.
 //
 // Ownership: the detector borrows the window's cComm and step timer from InitComm until it ends

@@ -198,6 +198,49 @@ TEST_F(DetectionControllerTest, NoisyPortIsNotReportedAsFound) {
   EXPECT_EQ(framesSignalled, 11);
 }
 
+// Bytes gathered before a try must not join that try's answer.
+TEST_F(DetectionControllerTest, NoiseLateInTheTryBeforeDoesNotSpoilTheAnswer) {
+  const std::map<int, PortSetup> ports{{1, {PortSetup::Module, 9600}}};
+  Setup(ports);
+  auto& peer = *lib.Peer(1);
+  // Three single bytes at 4800 baud, 200, 240 and 280 ms into the 4800 try: read by the poll,
+  // but the try times out (348 ms) before the silence after them has passed.
+  bool sent = false;
+  controller->Command1_Click();
+  const auto noise = controller->oAC()->StartDetect.Subscribe([&](std::int32_t, std::int32_t rate) {
+    if (rate != 4800 || sent) return;
+    sent = true;
+    peer.SetLine(LineSettings{4800, peer.Line().mode});
+    for (const std::uint64_t at : {200u, 240u, 280u}) peer.SendAfter(at, Bytes{0x5A});
+    peer.SetLine(LineSettings{9600, peer.Line().mode});
+  });
+  ASSERT_TRUE(time.RunUntil([this] { return !controller->Detecting(); }, 60000));
+
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(view.MonitorTexts(), ExpectedLines(ports));
+  EXPECT_EQ(view.Selected("ComboPort"), "COM1");
+  EXPECT_EQ(view.Selected("Combt"), "9600");
+}
+
+TEST_F(DetectionControllerTest, UnaskedFrameLeftInThePortObjectDoesNotSpoilTheAnswer) {
+  const std::map<int, PortSetup> ports{{1, {PortSetup::Module, 9600}}};
+  Setup(ports);
+  // After an earlier detection the window's intake is off: a frame the module sends on its own
+  // is gathered by the port object and never taken.
+  ReplyKind = -1;
+  ASSERT_EQ(oComm.OpenComm(1, 9600, 0, 0), serial::cComm::kOpened);
+  lib.Peer(1)->Send(kReadReply);
+  time.AdvanceBy(500);
+  ASSERT_EQ(oComm.DataLen(), 7);
+  ASSERT_EQ(framesSignalled, 1);
+
+  Detect();
+
+  EXPECT_EQ(view.MonitorTexts(), ExpectedLines(ports));
+  EXPECT_EQ(view.Selected("ComboPort"), "COM1");
+  EXPECT_EQ(view.Selected("Combt"), "9600");
+}
+
 TEST_F(DetectionControllerTest, RecvDataHandlerThatContinuesGoesOnWithTheNextRate) {
   Setup({{3, {PortSetup::Module, 9600}}});
   controller->Command1_Click();
