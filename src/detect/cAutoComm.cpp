@@ -129,10 +129,12 @@ void cAutoComm::TryNext() {
   }
   ++BaudIndex_;
   const std::int32_t rate = Baudrate();
-  StartDetect.Raise(ComPort_, rate);
-
-  // The pump runs window events inside this tick; the window may even drop the detector then.
+  // A StartDetect handler, or a window event the pump runs inside this tick, may drop the
+  // detector: the copy must be taken before either can happen.
   const std::shared_ptr<bool> alive = alive_;
+  StartDetect.Raise(ComPort_, rate);
+  if (!*alive || oComm_ == nullptr) return;
+
   oComm_->CloseComm();
   pump_.ProcessPending();
   if (!*alive || oComm_ == nullptr) return;

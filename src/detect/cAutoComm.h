@@ -11,8 +11,9 @@
 //
 // Timing (ms): the first try comes 300 ms after StartAutoDetect; 10 ms pass between tries; a
 // try waits ReplyTimeoutMs(rate) for a frame, and a frame, once signalled, is taken 300 ms
-// later. Raising AllOK is the very last thing the detector does in that tick, so a handler may
-// destroy it.
+// later. Raising AllOK is the very last thing the detector does in that tick, and after raising
+// StartDetect, EndDetect or RecvData it checks that it still exists, so a handler of any of its
+// events may destroy it.
 #pragma once
 
 #include <cstdint>

@@ -170,6 +170,26 @@ TEST_F(AutoCommTest, DestroyedMidSearchItLetsGoAndNothingMoreHappens) {
   EXPECT_EQ(events.size(), count);
 }
 
+TEST_F(AutoCommTest, StartDetectHandlerMayDestroyTheDetector) {
+  AddModule(1, 9600);
+  auto detector = MakeDetector();
+  auto start = detector->StartDetect.Subscribe([&](std::int32_t, std::int32_t) {
+    detector.reset();  // the window was closed from the monitor line's handler
+  });
+  detector->InitComm(oComm, Timer1, kProbe);
+  detector->StartAutoDetect();
+  time.AdvanceBy(300);
+
+  EXPECT_EQ(detector, nullptr);
+  EXPECT_EQ(events, std::vector<std::string>{"start 1@300"});
+  EXPECT_EQ(hookedPump.calls, 0);
+  EXPECT_TRUE(lib.Writes(1).empty());
+  EXPECT_EQ(Timer1.Tick.SubscriberCount(), 1u);
+  EXPECT_EQ(oComm.OnComm.SubscriberCount(), 1u);
+  time.AdvanceBy(3000);
+  EXPECT_EQ(events.size(), 1u);
+}
+
 struct PumpCase {
   const char* name;
   int pumpCall;  // which ProcessPending of the first opened try destroys the detector
