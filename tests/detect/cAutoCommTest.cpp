@@ -16,7 +16,7 @@ TEST(ReplyTimeout, IsTheLargerOfTheTableAndWhatAnAnswerNeeds) {
     std::int32_t rate;
     int ms;
   };
-  // Table: 36000 / rate, at least 100. Needed: 230000 / rate rounded up, + 300.
+  // Table: 360000 / rate, at least 100. Needed: 230000 / rate rounded up, + 300.
   const Row rows[] = {{300, 1200}, {600, 684},   {1200, 492},  {2400, 396},
                       {4800, 348}, {9600, 324},  {19200, 312}, {38400, 306},
                       {56000, 305}, {57600, 304}, {115200, 302}, {50, 7200}};
