@@ -167,10 +167,16 @@ TEST_P(WriteButton, SendsItsFrameAndChangesNothingInTheWindow) {
   Rig rig;
   if (c.text != nullptr) rig.view.Type(c.control, c.text);
   if (c.pick >= 0) rig.view.Pick(c.control, c.pick);
+  // A read first (kind 2), so that the kind checked below is the one the write set.
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  ASSERT_EQ(rig.protocol->ReplyKind(), 2);
+  const auto readFrames = rig.Sent();
+  ASSERT_EQ(readFrames.size(), 1u);
+  rig.view.monitor.clear();
   const FakeView before = rig.view;
 
   ASSERT_TRUE(rig.protocol->Press(c.button));
-  EXPECT_EQ(rig.Sent(), std::vector<std::string>{c.frame});
+  EXPECT_EQ(rig.Sent(), (std::vector<std::string>{readFrames[0], c.frame}));
   EXPECT_EQ(rig.protocol->ReplyKind(), std::string_view(c.button) == "Command25" ? 4 : 0);
 
   // The module's echo is only logged.
@@ -199,11 +205,12 @@ TEST(Buttons, TheWindowIsGivenExactlyTheButtonsOfTheTables) {
 
 TEST(Buttons, AnUnknownNameDoesNothing) {
   Rig rig;
+  ASSERT_TRUE(rig.protocol->Press("Command8"));  // a kind to keep
   EXPECT_FALSE(rig.protocol->Press("Command1"));
   EXPECT_FALSE(rig.protocol->Press("cmdOpenPort"));
   EXPECT_FALSE(rig.protocol->Press(""));
-  EXPECT_TRUE(rig.Sent().empty());
-  EXPECT_EQ(rig.protocol->ReplyKind(), 0);
+  EXPECT_EQ(rig.Sent().size(), 1u);
+  EXPECT_EQ(rig.protocol->ReplyKind(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -566,6 +573,7 @@ TEST(StationAddressRefusal, ReadAndWriteButtonsSendNothing) {
     rig.view.Type("tadjust", "1");
     rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
     ASSERT_TRUE(rig.protocol->Press("Command9"));
+    EXPECT_EQ(rig.protocol->ReplyKind(), 0);  // set before the address is judged
     rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
     ASSERT_TRUE(rig.protocol->Press("Command25"));
     EXPECT_EQ(rig.protocol->ReplyKind(), 4);
@@ -594,12 +602,15 @@ TEST(ValueRefusal, UnencodableValuesSendNothing) {
     SCOPED_TRACE(std::string(c.button) + " with \"" + c.text + "\"");
     Rig rig;
     rig.view.Type(c.control, c.text);
+    ASSERT_TRUE(rig.protocol->Press("Command8"));  // kind 2, which the refused write replaces
+    rig.view.monitor.clear();
     const FakeView before = rig.view;
     rig.dialogs.Expect("输入的数值无效!", MsgIcon::Information);
     ASSERT_TRUE(rig.protocol->Press(c.button));
-    EXPECT_TRUE(rig.Sent().empty());
+    EXPECT_EQ(rig.Sent().size(), 1u);
     EXPECT_TRUE(rig.view.monitor.empty());
     EXPECT_TRUE(Changed(before, rig.view).empty());
+    EXPECT_EQ(rig.protocol->ReplyKind(), 0);
   }
 }
 

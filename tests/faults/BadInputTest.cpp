@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceRig.h"
@@ -132,6 +133,13 @@ TEST_P(TypedValue, IsSentExactlyOrRefusedWithNothingSentAndTheFieldKept) {
   Rig rig;
   rig.view.separator = input.separator;
   rig.view.Type(field.control, input.text);
+  // A read first, so that the kind left behind is the write's own: sent or refused for its
+  // value, the write has set 0.
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  ASSERT_EQ(rig.protocol->ReplyKind(), 2);
+  const auto readFrames = rig.Sent();
+  ASSERT_EQ(readFrames.size(), 1u);
+  rig.view.monitor.clear();
   const FakeView before = rig.view;
   const std::string value = Expected(input, field.encoding);
 
@@ -139,11 +147,11 @@ TEST_P(TypedValue, IsSentExactlyOrRefusedWithNothingSentAndTheFieldKept) {
   ASSERT_TRUE(rig.protocol->Press(field.button));
 
   if (value.empty()) {
-    EXPECT_TRUE(rig.Sent().empty());
+    EXPECT_EQ(rig.Sent(), readFrames);
     EXPECT_TRUE(rig.view.monitor.empty());
   } else {
     const std::string frame = Frame("01 06 " + std::string(field.reg) + " " + value);
-    EXPECT_EQ(rig.Sent(), std::vector<std::string>{frame});
+    EXPECT_EQ(rig.Sent(), (std::vector<std::string>{readFrames[0], frame}));
     EXPECT_EQ(rig.view.monitor, std::vector<std::string>{"发送: \r\n" + frame});
   }
   EXPECT_EQ(rig.view.Text(field.control), input.text);
@@ -170,9 +178,12 @@ TEST_P(TypedStation, AddressesTheFrameOrIsRefusedWithNothingSent) {
   rig.view.Type("tadjust", "1");
   const std::string station = input.station;
 
-  for (const char* button : {"Command8", "Command9", "Command13"}) {
+  // The read sets 2; each write sets 0 before its station address is judged.
+  const std::pair<const char*, int> presses[] = {{"Command8", 2}, {"Command9", 0}, {"Command13", 0}};
+  for (const auto& [button, kind] : presses) {
     if (station.empty()) rig.dialogs.Expect(device::kBadStationText, MsgIcon::Information);
     ASSERT_TRUE(rig.protocol->Press(button));
+    EXPECT_EQ(rig.protocol->ReplyKind(), kind) << button;
   }
   if (station.empty()) {
     EXPECT_TRUE(rig.Sent().empty());
