@@ -30,6 +30,10 @@ void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData) {
 
 namespace {
 
+// The error marker as the signed value a decoding stores (-2048).
+constexpr int kTemperatureErrorValue = static_cast<std::int16_t>(registers::kTemperatureError);
+static_assert(kTemperatureErrorValue == -2048);
+
 // One decoding in progress: the reply, where it goes, and what its steps have produced.
 class Steps {
  public:
@@ -68,7 +72,7 @@ bool StoreSigned(Steps& s, float& DecodedValue) {
 bool ShowSigned(Steps& s, bool stored, float DecodedValue, bool errorMarker) {
   if (!stored) return false;
   const int v = static_cast<int>(DecodedValue);
-  if (errorMarker && v == -2048) {
+  if (errorMarker && v == kTemperatureErrorValue) {
     s.view().SetText(s.target(), std::string(kErrorText));
   } else {
     s.view().SetText(s.target(), TenthsText(v, s.view().DecimalSeparator()));

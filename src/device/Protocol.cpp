@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "device/NumberText.h"
+#include "device/RegisterMap.h"
 
 namespace device {
 
@@ -22,6 +23,9 @@ constexpr std::array<std::string_view, Protocol::kButtonCount> MakeButtonNames()
 }
 
 constexpr auto kButtonNames = MakeButtonNames();
+
+// " FF": the function code as a byte piece.
+std::string FunctionPiece(std::uint8_t function) { return " " + BytePiece(function); }
 
 // " HH LL": the register address as two byte pieces, high first.
 std::string RegisterPieces(std::uint16_t reg) {
@@ -78,7 +82,8 @@ void Protocol::PressRead(const ReadCommand& command) {
   }
   const auto station = StationPiece();
   if (!station) return;
-  SendHexCommand(*station + " 03" + RegisterPieces(command.reg) + " 00 01");
+  SendHexCommand(*station + FunctionPiece(registers::kReadHolding) + RegisterPieces(command.reg) +
+                 " 00 01");
 }
 
 void Protocol::PressWrite(const WriteCommand& command) {
@@ -102,8 +107,8 @@ void Protocol::PressWrite(const WriteCommand& command) {
   }
   const auto station = StationPiece();
   if (!station) return;
-  SendHexCommand(*station + " 06" + RegisterPieces(command.reg) + " " + BytePiece(value->high) +
-                 " " + BytePiece(value->low));
+  SendHexCommand(*station + FunctionPiece(registers::kWriteSingle) + RegisterPieces(command.reg) +
+                 " " + BytePiece(value->high) + " " + BytePiece(value->low));
 }
 
 std::optional<std::string> Protocol::StationPiece() {
