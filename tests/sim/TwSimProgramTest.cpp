@@ -69,7 +69,13 @@ class SimProgram {
  public:
   explicit SimProgram(std::vector<std::string> args) {
     char dirTemplate[] = "/tmp/tw17-sim-test-XXXXXX";
-    dir_ = mkdtemp(dirTemplate);
+    const char* dir = mkdtemp(dirTemplate);
+    if (dir == nullptr) {
+      // Not started: every test asserts Started() first.
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      return;
+    }
+    dir_ = dir;
     link_ = dir_ + "/ttyTW17";
     log_ = dir_ + "/stderr.log";
     args.insert(args.begin(), {TW17_SIM_PROGRAM, "--link", link_});
@@ -97,6 +103,7 @@ class SimProgram {
       waitpid(pid_, nullptr, 0);
     }
     if (stdout_ >= 0) close(stdout_);
+    if (dir_.empty()) return;
     unlink(link_.c_str());
     unlink(log_.c_str());
     rmdir(dir_.c_str());
