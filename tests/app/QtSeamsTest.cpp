@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -140,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"long_line", "[Config]\nComPort=" + std::string(1 << 20, '7') + "\n", -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#if !defined(_WIN32)
 // Something other than a regular file where the store should be: a folder, or a FIFO that
 // would block any read. Neither blocks nor crashes; reads give the defaults, saves report
 // false, and the port opens all the same.
@@ -205,6 +208,8 @@ TEST_F(SettingsFileTest, UnreadableFileAndReadOnlyFolder) {
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
 }
+
+#endif  // !_WIN32
 
 TEST(QtTimerTest, RunsOnlyWhileEnabledWithAPositiveInterval) {
   app::QtTimer timer;
