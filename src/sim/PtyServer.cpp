@@ -121,6 +121,8 @@ std::optional<PtyServer> PtyServer::Create(const LineSettings& initialLine, std:
   return server;
 }
 
+bool PtyServer::Carries(std::int32_t baud) { return SpeedOfBaud(baud).has_value(); }
+
 PtyServer::PtyServer(int master, int slave, std::string slavePath)
     : master_(master), slave_(slave), slavePath_(std::move(slavePath)) {}
 

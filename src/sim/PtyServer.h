@@ -28,6 +28,9 @@ class PtyServer {
   PtyServer(const PtyServer&) = delete;
   ~PtyServer();
 
+  // Whether the pty can be set to this rate (it has a termios speed code for it).
+  static bool Carries(std::int32_t baud);
+
   const std::string& SlavePath() const { return slavePath_; }
 
   // Serves until stopFd becomes readable (the signal self-pipe) or the pty fails. Replies wait

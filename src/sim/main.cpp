@@ -25,8 +25,9 @@ constexpr const char* kUsage =
     "Serves a simulated TW17 module on a pseudo-terminal; prints the terminal's path first.\n"
     "  --link PATH      also make PATH a symbolic link to the terminal (removed on exit)\n"
     "  --station N      the module's station address, 1..247 (default 1)\n"
-    "  --baud RATE      the module's rate: 300 600 1200 2400 4800 9600 19200 38400 43000\n"
-    "                   56000 57600 115200 (default 9600)\n"
+    "  --baud RATE      the module's rate: 300 600 1200 2400 4800 9600 19200 38400 57600\n"
+    "                   115200 (default 9600); the module's 43000 and 56000 are refused, as\n"
+    "                   a pseudo-terminal cannot be set to them\n"
     "  --parity P       none, odd or even (default none)\n"
     "  --stop S         1, 1.5 or 2 stop bits (default 1)\n"
     "  --delay MS       wait MS milliseconds before each answer (default 0)\n"
@@ -80,6 +81,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--baud") {
       const auto n = ParseNumber(value, 1, INT_MAX);
       const auto index = n ? sim::BaudIndexOf(static_cast<std::int32_t>(*n)) : std::nullopt;
+      if (index && !sim::PtyServer::Carries(static_cast<std::int32_t>(*n))) {
+        std::cerr << "tw17-sim: a pseudo-terminal cannot be set to " << value
+                  << " baud, so no tool could reach the module there\n";
+        return std::nullopt;
+      }
       if (index) options.module.baudIndex = *index;
       ok = index.has_value();
     } else if (arg == "--parity") {

@@ -313,11 +313,19 @@ TEST(TwSimProgram, OptionsSetStationRateAndFraming) {
 TEST(TwSimProgram, RejectsABadCommandLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--baud", "12345"}, {"--station", "0"}, {"--parity", "mark"},
-        {"--bogus"}, {"--stop"}}) {
+        {"--bogus"}, {"--stop"}, {"--baud", "43000"}, {"--baud", "56000"}}) {
     SimProgram sim(args);
     ASSERT_TRUE(sim.Started());
     EXPECT_EQ(sim.WaitExit(5000), 2) << args[0];
   }
+}
+
+TEST(TwSimProgram, SaysWhyARateThePtyCannotCarryIsRefused) {
+  SimProgram sim({"--baud", "43000"});
+  ASSERT_TRUE(sim.Started());
+  ASSERT_EQ(sim.WaitExit(5000), 2);
+  EXPECT_NE(sim.Log().find("a pseudo-terminal cannot be set to 43000 baud"), std::string::npos)
+      << sim.Log();
 }
 
 }  // namespace
