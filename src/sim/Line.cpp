@@ -17,14 +17,9 @@ char ParityLetter(Parity parity) {
 bool LineMatches(const LineSettings& module, const HostLine& host) {
   if (host.baud <= 0 || host.baud != module.baud) return false;
   if (host.dataBits && *host.dataBits != 8) return false;
-  if (host.parity && *host.parity != module.parity) return false;
-  if (!host.stopBits) return true;
-  switch (module.stop) {
-    case StopBits::One: return *host.stopBits == 1;
-    case StopBits::OneAndHalf:
-    case StopBits::Two: return *host.stopBits == 2;
-  }
-  return false;
+  // Stop bits are not compared: a UART receiver checks only the first one, so 1, 1.5 and 2
+  // read each other's characters.
+  return !host.parity || *host.parity == module.parity;
 }
 
 std::string Describe(const LineSettings& line) {

@@ -34,10 +34,9 @@ struct HostLine {
   bool operator==(const HostLine&) const = default;
 };
 
-// True when a module at `module` reads the host's bytes correctly: same rate, 8 data bits, same
-// parity and the same stop bits, each as far as the host line shows it. A host cannot send 1.5
-// stop bits; a module set to 1.5 reads a host's 2 stop bits (its receiver waits for 1.5), so
-// that pair matches too.
+// True when a module at `module` reads the host's bytes correctly: same rate, 8 data bits and
+// same parity, each as far as the host line shows it. Stop bits never stand in the way: a
+// receiver checks only the first stop bit, so 1, 1.5 and 2 understand each other either way.
 bool LineMatches(const LineSettings& module, const HostLine& host);
 
 // "9600 8N1", "19200 8E2", "4800 8O1.5": for logs.

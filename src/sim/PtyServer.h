@@ -2,8 +2,8 @@
 // port; the server reads and writes the master side. It keeps a descriptor of the slave open
 // for its whole life, so the pty survives the tool's closes and the server can read the line
 // settings the tool last set: bytes are handed to the model only when those settings match the
-// module's (LineMatches) as far as the pty shows them, and frames the module sends are delivered only when they match too
-// (a mismatched frame would arrive as garbage; it is dropped and logged instead).
+// module's (LineMatches) as far as the pty shows them, and frames the module sends are
+// delivered only when they match too (a mismatched frame would arrive as garbage; it is dropped and logged instead).
 // Every frame read and written is logged to the given stream in hexadecimal.
 #pragma once
 

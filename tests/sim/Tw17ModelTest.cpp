@@ -518,14 +518,19 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{{9600, P::None, S::One}, {9600, 8, P::Even, 1}, false},
                       MatchCase{{9600, P::Odd, S::One}, {9600, 8, P::Even, 1}, false},
                       MatchCase{{9600, P::Even, S::One}, {9600, 8, P::Even, 1}, true},
-                      MatchCase{{9600, P::None, S::One}, {9600, 8, P::None, 2}, false},
+                      // A receiver checks only the first stop bit: every pairing matches.
+                      MatchCase{{9600, P::None, S::One}, {9600, 8, P::None, 2}, true},
+                      MatchCase{{9600, P::None, S::Two}, {9600, 8, P::None, 1}, true},
                       MatchCase{{9600, P::None, S::Two}, {9600, 8, P::None, 2}, true},
                       MatchCase{{9600, P::None, S::OneAndHalf}, {9600, 8, P::None, 2}, true},
-                      MatchCase{{9600, P::None, S::OneAndHalf}, {9600, 8, P::None, 1}, false},
+                      MatchCase{{9600, P::None, S::OneAndHalf}, {9600, 8, P::None, 1}, true},
+                      // ...but not a wrong parity or rate beside them.
+                      MatchCase{{9600, P::Odd, S::Two}, {9600, 8, P::None, 1}, false},
+                      MatchCase{{19200, P::None, S::One}, {9600, 8, P::None, 2}, false},
                       MatchCase{{43000, P::None, S::One}, {0, 8, P::None, 1}, false},
                       // Fields the host's terminal does not show are not held against it.
                       MatchCase{{9600, P::Even, S::One}, {9600, std::nullopt, std::nullopt, 1}, true},
-                      MatchCase{{9600, P::Even, S::Two}, {9600, std::nullopt, std::nullopt, 1}, false},
+                      MatchCase{{9600, P::Even, S::Two}, {9600, std::nullopt, std::nullopt, 1}, true},
                       MatchCase{{9600, P::Odd, S::Two}, {9600, 8, P::Odd, std::nullopt}, true},
                       MatchCase{{9600, P::Odd, S::Two}, {4800, std::nullopt, std::nullopt, std::nullopt}, false}));
 

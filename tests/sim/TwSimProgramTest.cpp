@@ -291,8 +291,9 @@ TEST(TwSimProgram, OptionsSetStationRateAndFraming) {
   ASSERT_TRUE(port.SetLine(B9600, PARENB, true));  // wrong rate
   EXPECT_TRUE(port.Transact(readStation12, 1, 400).empty());
   if (PtyKeeps(CSTOPB)) {
-    ASSERT_TRUE(port.SetLine(B19200, PARENB, false));  // wrong stop bits
-    EXPECT_TRUE(port.Transact(readStation12, 1, 400).empty());
+    // One stop bit against the module's two: a receiver checks only the first, so it answers.
+    ASSERT_TRUE(port.SetLine(B19200, PARENB, false));
+    EXPECT_EQ(port.Transact(readStation12, 7, 2000).size(), 7U);
   }
   if (PtyKeeps(PARENB)) {
     ASSERT_TRUE(port.SetLine(B19200, 0, true));  // wrong parity
