@@ -247,7 +247,11 @@ int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std
       return 1;
     }
     if (count == 0) continue;
+    // Bring the model to the moment of the read first: a reboot that ended meanwhile must not
+    // make these bytes "lost", nor the old line settings judge them.
     now = MonotonicTick();
+    Queue(model.Advance(now), now, replyDelayMs);
+    reportChanges();
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
     const std::string hex = codec::GetHEXString(bytes);
     const HostLine host = ReadHostLine();
