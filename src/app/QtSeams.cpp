@@ -68,8 +68,11 @@ std::string QtSettingsStore::FileName(const std::string& app) const {
 
 std::unique_ptr<QSettings> QtSettingsStore::Open(const std::string& app) const {
 #ifdef _WIN32
+  // The key itself: the organisation/application form would put the values under
+  // Software\<app>\OrganizationDefaults and fall back to HKEY_LOCAL_MACHINE when reading.
   if (directory_.empty()) {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, Q(app));
+    return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + Q(app),
+                                       QSettings::NativeFormat);
   }
 #endif
   const std::string file = FileName(app);

@@ -6,7 +6,9 @@
 // QtTickClock   milliseconds of std::chrono::steady_clock, truncated to 32 bits (wraps).
 // QtEventPump   QCoreApplication::processEvents().
 // QtSettingsStore  QSettings, section = group, key = key. Without a directory: on Windows the
-//               registry under HKCU\Software\<app>, elsewhere the INI file <app>.conf in the
+//               registry key HKEY_CURRENT_USER\Software\<app>, a section its subkey and a key a
+//               value there (Config/ComPort is the value ComPort of HKCU\Software\tw17\Config),
+//               never read from HKEY_LOCAL_MACHINE; elsewhere the INI file <app>.conf in the
 //               user's configuration folder (~/.config, or $XDG_CONFIG_HOME); with a directory,
 //               the INI file <directory>/<app>.conf on every platform. A store path that holds
 //               something other than a regular file (a folder, a FIFO, a device) is never opened:

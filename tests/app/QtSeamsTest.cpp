@@ -3,6 +3,7 @@
 // the window, and the timer's states.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -77,6 +78,28 @@ TEST(QtSettingsStoreTest, DefaultFileIsTheNativeUserStore) {
   EXPECT_EQ(QString::fromStdString(store.FileName("tw17")),
             QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tw17"))
                 .fileName());
+}
+#else
+// Without a folder the values are those of the user's own key Software\<app>, Config/ComPort the
+// value ComPort of its subkey Config, and nothing is read from elsewhere.
+TEST(QtSettingsStoreTest, DefaultStoreIsTheUsersRegistryKey) {
+  const QString appName =
+      QStringLiteral("tw17-test-%1").arg(QCoreApplication::applicationPid());
+  app::QtSettingsStore store;
+  EXPECT_EQ(store.FileName(appName.toStdString()), "");
+  ASSERT_TRUE(store.SaveSetting(appName.toStdString(), "Config", "ComPort", "3"));
+  {
+    QSettings key(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + appName + "\\Config",
+                  QSettings::NativeFormat);
+    EXPECT_EQ(key.value(QStringLiteral("ComPort")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(key.childGroups(), QStringList{});
+    key.setValue(QStringLiteral("Baudrate"), QStringLiteral("7"));
+  }
+  EXPECT_EQ(store.GetSetting(appName.toStdString(), "Config", "Baudrate", "dflt"), "7");
+  QSettings software(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+  software.remove(appName);
+  software.sync();
+  EXPECT_EQ(store.GetSetting(appName.toStdString(), "Config", "ComPort", "dflt"), "dflt");
 }
 #endif
 
