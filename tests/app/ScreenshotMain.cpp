@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   mainWindow.AppendMonitor("发送: ");
   mainWindow.AppendMonitor("01 03 00 00 00 01 84 0A");
   mainWindow.AppendMonitor("接收: ");
-  mainWindow.AppendMonitor("01 03 02 00 FD 78 35");
+  mainWindow.AppendMonitor("01 03 02 00 FD 79 C5");
   mainWindow.SetText("TC", "25.3");
   bool ok = Save(mainWindow, dir, "main-window.png");
 
