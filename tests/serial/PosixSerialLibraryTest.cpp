@@ -101,8 +101,10 @@ class PosixSerial : public ::testing::Test {
   PosixSerialLibrary lib{PortMap({{1, pty.SlavePath()}})};
 };
 
-TEST_F(PosixSerial, OpensAMappedPortAsARawLineThatReturnsAtOnce) {
+TEST_F(PosixSerial, TheFirstSettingAfterTheOpenMakesARawLineThatReturnsAtOnce) {
   ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_NE(pty.SlaveSettings().c_lflag & ICANON, 0u) << "a fresh pty starts canonical";
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kDataBits8), 0);
   const termios t = pty.SlaveSettings();
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u);
@@ -294,6 +296,7 @@ TEST_F(PosixSerial, APtyWithoutModemLinesStillTakesDtrAndRts) {
 
 TEST_F(PosixSerial, WriteReachesTheFarEndByteForByte) {
   ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kDataBits8), 0);
   std::vector<std::uint8_t> all(256);
   std::iota(all.begin(), all.end(), 0);  // includes CR, LF, XON, XOFF, NUL: no translation
   EXPECT_EQ(lib.sio_write(1, all.data(), static_cast<int>(all.size())), 256);
@@ -303,6 +306,7 @@ TEST_F(PosixSerial, WriteReachesTheFarEndByteForByte) {
 
 TEST_F(PosixSerial, ReadReturnsAtOnceWithNothingAndThenWhatArrived) {
   ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kDataBits8), 0);
   std::uint8_t buffer[1024];
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(lib.sio_read(1, buffer, 1024), 0);
@@ -325,8 +329,51 @@ TEST_F(PosixSerial, BytesFromBeforeTheOpenAreNotReadAsAReply) {
   ASSERT_EQ(::tcsetattr(pty.Observer(), TCSANOW, &raw), 0);
   pty.SendFromMaster({0xAA, 0xBB});
   ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kDataBits8), 0);
   std::uint8_t buffer[16];
   EXPECT_EQ(lib.sio_read(1, buffer, 16), 0);
+  // Only the first setting drops input: a reply arriving between two settings is kept.
+  pty.SendFromMaster({0xCC});
+  ASSERT_EQ(lib.sio_ioctl(1, 13, kDataBits8), 0);
+  ASSERT_EQ(lib.sio_read(1, buffer, 16), 1);
+  EXPECT_EQ(buffer[0], 0xCC);
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+         ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
+// The port listing opens and closes every port; a terminal someone else uses without a lock
+// (a console with echo, say) must keep its settings, its half-typed line and its output.
+TEST_F(PosixSerial, OpenAndCloseAloneLeaveAnotherUsersLineAsItWas) {
+  termios before = pty.SlaveSettings();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  ::cfsetispeed(&before, B2400);
+  ::cfsetospeed(&before, B2400);
+  ASSERT_EQ(::tcsetattr(pty.Observer(), TCSANOW, &before), 0);
+  before = pty.SlaveSettings();
+
+  // A half-typed line: echoed back, but not readable until its end arrives.
+  const std::string typed = "abc";
+  ASSERT_EQ(::write(pty.Master(), typed.data(), typed.size()), 3);
+  EXPECT_EQ(pty.ReadAtMaster(3), std::vector<std::uint8_t>(typed.begin(), typed.end())) << "echo";
+  // Output of the other user still waiting for the far end to read it.
+  const std::string prompt = "login: ";
+  ASSERT_EQ(::write(pty.Observer(), prompt.data(), prompt.size()), static_cast<ssize_t>(prompt.size()));
+
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_close(1), 0);
+
+  EXPECT_TRUE(SameSettings(pty.SlaveSettings(), before));
+  EXPECT_EQ(pty.ReadAtMaster(prompt.size()), std::vector<std::uint8_t>(prompt.begin(), prompt.end()));
+  ASSERT_EQ(::write(pty.Master(), "\n", 1), 1);
+  ASSERT_TRUE(WaitFor(pty.Observer(), POLLIN));
+  char line[16] = {};
+  EXPECT_EQ(::read(pty.Observer(), line, sizeof line), 4);
+  EXPECT_STREQ(line, "abc\n");
 }
 
 TEST_F(PosixSerial, APortHeldElsewhereDoesNotOpen) {

@@ -126,15 +126,11 @@ int PosixSerialLibrary::sio_open(int port) {
   if (::ioctl(raw, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return kSioOpenFailed;
 #endif
 
-  termios t{};
-  if (::tcgetattr(raw, &t) != 0) return kSioOpenFailed;
-  tty::MakeRawNonBlocking(t);
-  if (::tcsetattr(raw, TCSANOW, &t) != 0) return kSioOpenFailed;
-  // Whatever arrived while nobody had the port open is not part of any reply.
-  ::tcflush(raw, TCIOFLUSH);
+  // The line is left exactly as it is: the port listing opens every port, and a terminal
+  // someone else uses without a lock (a console getty) must not lose its settings or input.
   if (::ioctl(raw, TIOCEXCL) != 0) return kSioOpenFailed;
 
-  ports_[port] = OpenPort{guard.Release(), kDefaultWriteTimeoutMs};
+  ports_[port] = OpenPort{guard.Release()};
   return 0;
 }
 
@@ -143,7 +139,8 @@ int PosixSerialLibrary::sio_close(int port) {
   if (it == ports_.end()) return kSioBadPort;
   const OpenPort state = it->second;
   ports_.erase(it);
-  DrainOrDiscard(state.fd, state.writeTimeoutMs);
+  // Output queued by another user of an untouched line is not ours to wait for or drop.
+  if (state.configured || state.wrote) DrainOrDiscard(state.fd, state.writeTimeoutMs);
   // The exclusive flag belongs to the terminal, not to our descriptor: another descriptor
   // (a simulator's, say) may keep the terminal alive after we close.
   ::ioctl(state.fd, TIOCNXCL);
@@ -159,6 +156,8 @@ int PosixSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
 
   termios t{};
   if (::tcgetattr(state->fd, &t) != 0) return DeviceError(errno);
+  const bool first = !state->configured;
+  if (first) tty::MakeRawNonBlocking(t);
   tty::ApplyModeWord(t, mode);
   const std::optional<speed_t> speed = tty::SpeedOfRate(rate);
   if (speed) {
@@ -168,6 +167,11 @@ int PosixSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   if (::tcsetattr(state->fd, TCSANOW, &t) != 0) {
     const int error = errno;
     if (error != EINVAL || !PtyDroppedOnlyFraming(state->fd, t)) return DeviceError(error);
+  }
+  if (first) {
+    state->configured = true;
+    // Whatever arrived before the line was ours is not part of any reply.
+    ::tcflush(state->fd, TCIFLUSH);
   }
   if (!speed && !tty::SetCustomRate(state->fd, rate)) return kSioBadParameter;
 
@@ -256,6 +260,7 @@ int PosixSerialLibrary::sio_write(int port, const std::uint8_t* data, int count)
   while (done < count) {
     const ssize_t w = ::write(state->fd, data + done, static_cast<std::size_t>(count - done));
     if (w > 0) {
+      state->wrote = true;
       done += static_cast<int>(w);
       continue;
     }

@@ -3,9 +3,10 @@
 // sio_open opens the mapped device with O_RDWR | O_NOCTTY | O_NONBLOCK, refuses anything that
 // is not a terminal, takes flock(LOCK_EX | LOCK_NB) and refuses a terminal another program
 // has made exclusive (TIOCGEXCL), then sets TIOCEXCL itself, so a port held elsewhere, or
-// opened twice, does not open. The line starts raw, 8 bits, receiver on, modem lines ignored,
-// no flow control, reads returning at once; input and output waiting from before are dropped.
-// The rate is left as the device had it until sio_ioctl.
+// opened twice, does not open. sio_open changes no line setting and drops nothing: listing
+// the ports must not disturb a terminal another program uses without a lock. The first
+// sio_ioctl after an open makes the line raw, 8 bits, receiver on, modem lines ignored, no
+// flow control, reads returning at once, and drops the input waiting from before.
 //
 // Results: 0 success; kSioBadPort for a number that is not mapped (sio_open) or not open
 // (everything else); kSioOpenFailed when the device is absent, held, or not a terminal;
@@ -18,7 +19,8 @@
 //
 // Write time-out: per open port, in ms, kDefaultWriteTimeoutMs after sio_open. sio_write
 // returns within it (plus scheduling) with the count written, which is short on time-out.
-// sio_close waits at most that long for output still queued to leave, then discards the rest.
+// sio_close waits at most that long for output still queued to leave, then discards the rest;
+// it leaves queued output alone when this open neither configured nor wrote the line.
 //
 // Not thread-safe: one caller, as cComm on the UI thread. Owns the descriptors it opens; the
 // destructor closes every port still open.
@@ -64,6 +66,8 @@ class PosixSerialLibrary final : public SerialLibrary {
   struct OpenPort {
     int fd = -1;
     std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    bool configured = false;  // sio_ioctl has made the line raw
+    bool wrote = false;
   };
 
   OpenPort* Find(int port);
