@@ -4,7 +4,8 @@
 // scrolls to the last line, in time independent of how much the box already holds (the
 // document is extended at its end, never rebuilt). Text() gives the content with CR LF line
 // ends, as the protocol sees it. SetText replaces everything (CLR sets " "). The user may type
-// into the box; the program's appends are not part of an undo history.
+// into the box. The box keeps no undo history at all, neither of the program's appends nor of
+// the user's typing (one of every appended line would grow without bound).
 #pragma once
 
 #include <QPlainTextEdit>
