@@ -1,7 +1,7 @@
 // A bench for detection tests: virtual time, the simulated serial library, the window's cComm
-// with its poll timer, Timer1, the event pump, a stand-in for the window's own OnComm and
-// Timer1 handlers (subscribed first, as the window's load does), a recording view, and
-// scripted modules on the line.
+// with its poll timer, Timer1, the event pump, the window's real protocol object on a small
+// view (its OnComm and Timer1 handlers subscribed first, as the window's load does), a
+// recording view of the detection's side, and scripted modules on the line.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@
 #include "codec/FrameCodec.h"
 #include "detect/DetectionController.h"
 #include "detect/cAutoComm.h"
+#include "device/Protocol.h"
+#include "device/View.h"
+#include "platform/Seams.h"
 #include "serial/cComm.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
@@ -130,6 +133,69 @@ class FakeView : public detect::DetectionView {
   testsupport::VirtualTime& time_;
 };
 
+// The window's controls as the protocol sees them: texts, lists and the monitor box, each
+// monitor line with its time.
+class WindowView : public device::View {
+ public:
+  explicit WindowView(testsupport::VirtualTime& time) : time_(time) {}
+
+  std::string Text(std::string_view control) const override {
+    const auto it = texts.find(std::string(control));
+    return it == texts.end() ? "" : it->second;
+  }
+  void SetText(std::string_view control, const std::string& text) override {
+    texts[std::string(control)] = text;
+  }
+  int ListIndex(std::string_view control) const override {
+    const auto it = selection.find(std::string(control));
+    return it == selection.end() ? -1 : it->second;
+  }
+  bool SetListIndex(std::string_view control, int index) override {
+    if (index < -1 || index >= ListCount(control)) return false;
+    selection[std::string(control)] = index;
+    return true;
+  }
+  int ListCount(std::string_view control) const override {
+    const auto it = lists.find(std::string(control));
+    return it == lists.end() ? 0 : static_cast<int>(it->second.size());
+  }
+  std::string ListItem(std::string_view control, int index) const override {
+    if (index < 0 || index >= ListCount(control)) return "";
+    return lists.at(std::string(control)).at(static_cast<std::size_t>(index));
+  }
+  void SetFillColor(std::string_view control, std::uint32_t colour) override {
+    colours[std::string(control)] = colour;
+  }
+  void AppendMonitor(const std::string& text) override { monitor.push_back({time_.Now(), text}); }
+  std::string DecimalSeparator() const override { return "."; }
+
+  // Times of the monitor lines that begin with prefix.
+  std::vector<std::uint64_t> TimesOf(std::string_view prefix) const {
+    std::vector<std::uint64_t> times;
+    for (const auto& [atMs, text] : monitor)
+      if (text.starts_with(prefix)) times.push_back(atMs);
+    return times;
+  }
+
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::vector<std::string>> lists;
+  std::map<std::string, int> selection;
+  std::map<std::string, std::uint32_t> colours;
+  std::vector<std::pair<std::uint64_t, std::string>> monitor;
+
+ private:
+  testsupport::VirtualTime& time_;
+};
+
+// No message box may open during these tests.
+class NoDialogs : public platform::Dialogs {
+ public:
+  void MsgBox(const std::string& text, const std::string&, platform::MsgIcon,
+              platform::MsgButtons) override {
+    ADD_FAILURE() << "unexpected box: " << text;
+  }
+};
+
 // What is on one port of the machine.
 struct PortSetup {
   enum Kind { Empty, Held, Module, Noisy } kind = Empty;
@@ -146,32 +212,17 @@ class DetectBench : public ::testing::Test {
   testsupport::VirtualPump pump{time};
   serial::cComm oComm{lib, time};
   FakeView view{time};
-
-  // The window's protocol state as far as detection meets it.
-  std::int32_t ReplyKind = 0;
-  std::vector<std::uint64_t> windowOnCommAt;
-  std::vector<std::uint64_t> windowTakeAt;
-  std::vector<Bytes> windowTakes;
-
-  platform::Subscription windowOnComm;
-  platform::Subscription windowTick;
+  WindowView windowView{time};
+  NoDialogs dialogs;
+  // The window's protocol object: ReplyKind, its OnComm and Timer1 handlers, the read buttons.
+  std::optional<device::Protocol> protocol;
 
   DetectBench() {
     Timer1.SetInterval(300);
     oComm.InitObject(timerPCComm);
+    windowView.texts["Slaveaddr"] = "1";
     // The window's handlers, subscribed at its load, before any detector exists.
-    windowOnComm = oComm.OnComm.Subscribe([this] {
-      if (ReplyKind == -1) return;
-      windowOnCommAt.push_back(time.Now());
-      Timer1.SetEnabled(false);
-      Timer1.SetEnabled(true);
-    });
-    windowTick = Timer1.Tick.Subscribe([this] {
-      Timer1.SetEnabled(false);
-      if (ReplyKind == -1) return;
-      windowTakeAt.push_back(time.Now());
-      windowTakes.push_back(oComm.GetData());
-    });
+    protocol.emplace(windowView, dialogs, oComm, Timer1);
   }
 
   // A module that answers the probe and one read, a few ms after the request has arrived.

@@ -25,7 +25,7 @@ class DetectionControllerTest : public DetectBench {
     controller = std::make_unique<detect::DetectionController>(
         oComm, Timer1, pump, view,
         [this](std::int32_t kind) {
-          ReplyKind = kind;
+          protocol->SetReplyKind(kind);
           ++replyKindSets;
         },
         kLocked);
@@ -76,7 +76,7 @@ TEST_P(FoundAtRate, IsFoundAtItsOwnPortAndRate) {
   EXPECT_EQ(controller->oAC(), nullptr);
   EXPECT_FALSE(Timer1.Enabled());
   EXPECT_EQ(Timer1.Interval(), 300);
-  EXPECT_EQ(ReplyKind, -1);
+  EXPECT_EQ(protocol->ReplyKind(), -1);
   EXPECT_EQ(view.enabled["Command1"], true);
 }
 
@@ -227,7 +227,7 @@ TEST_F(DetectionControllerTest, UnaskedFrameLeftInThePortObjectDoesNotSpoilTheAn
   Setup(ports);
   // After an earlier detection the window's intake is off: a frame the module sends on its own
   // is gathered by the port object and never taken.
-  ReplyKind = -1;
+  protocol->SetReplyKind(-1);
   ASSERT_EQ(oComm.OpenComm(1, 9600, 0, 0), serial::cComm::kOpened);
   lib.Peer(1)->Send(kReadReply);
   time.AdvanceBy(500);
@@ -293,18 +293,26 @@ TEST_P(ReplyDelayAfter, ReadReplyIsTakenAfterTheIntervalTheDetectionLeft) {
   AddModule(c.modulePort, 9600);
   Detect();
   ASSERT_EQ(view.Selected("ComboPort") == "COM3", c.modulePort == 3);
-  EXPECT_TRUE(windowTakes.empty());
+  // The window took nothing while the detection ran.
+  EXPECT_TRUE(protocol->ReplyData().empty());
+  EXPECT_TRUE(windowView.TimesOf(device::kReceivedLog).empty());
 
-  // A read button: sets its kind, the port is opened and the request sent.
-  ReplyKind = 2;
+  // The user opens the port and presses the temperature read.
   ASSERT_EQ(oComm.OpenComm(c.modulePort, 9600, 0, 0), serial::cComm::kOpened);
-  oComm.SendData(kReadRequest);
+  std::vector<std::uint64_t> frameCompleteAt;
+  auto frameWatch = oComm.OnComm.Subscribe([&] { frameCompleteAt.push_back(time.Now()); });
+  ASSERT_TRUE(protocol->Press("Command8"));
+  ASSERT_EQ(protocol->ReplyKind(), 2);
+  ASSERT_FALSE(lib.Writes(c.modulePort).empty());
+  EXPECT_EQ(lib.Writes(c.modulePort).back().bytes, kReadRequest);
   time.AdvanceBy(2000);
 
-  ASSERT_EQ(windowOnCommAt.size(), 1u);
-  ASSERT_EQ(windowTakes.size(), 1u);
-  EXPECT_EQ(windowTakes[0], kReadReply);
-  EXPECT_EQ(windowTakeAt[0] - windowOnCommAt[0], c.delayMs);
+  ASSERT_EQ(frameCompleteAt.size(), 1u);
+  EXPECT_EQ(protocol->ReplyData(), kReadReply);
+  EXPECT_EQ(windowView.Text("TC"), "30");
+  const auto takes = windowView.TimesOf(device::kReceivedLog);
+  ASSERT_EQ(takes.size(), 1u);
+  EXPECT_EQ(takes[0] - frameCompleteAt[0], c.delayMs);
 }
 
 // --- The click and the lock ----------------------------------------------------------------
@@ -327,7 +335,7 @@ TEST_F(DetectionControllerTest, ClickRunsItsStepsInOrderAndLocksTheWindowUntilTh
   std::vector<std::string> expected{"index bt 0", "text fhGPRSaddr ' '", "enable Command1 0"};
   for (const auto& name : kLocked) expected.push_back("enable " + name + " 0");
   EXPECT_EQ(view.journal, expected);
-  EXPECT_EQ(ReplyKind, -1);
+  EXPECT_EQ(protocol->ReplyKind(), -1);
   ASSERT_NE(controller->oAC(), nullptr);
   EXPECT_NE(controller->oAC(), idle);
   EXPECT_TRUE(controller->oAC()->Attached());
@@ -344,7 +352,7 @@ TEST_F(DetectionControllerTest, ClickRunsItsStepsInOrderAndLocksTheWindowUntilTh
   for (const auto& [name, on] : before) EXPECT_EQ(view.enabled[name], on) << name;
   EXPECT_TRUE(view.enabled["Command1"]);
   EXPECT_EQ(replyKindSets, 1);
-  EXPECT_EQ(ReplyKind, -1);
+  EXPECT_EQ(protocol->ReplyKind(), -1);
   ASSERT_FALSE(lib.Writes(3).empty());
   EXPECT_EQ(lib.Writes(3).front().bytes, kProbe);
 }

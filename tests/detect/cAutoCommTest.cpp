@@ -63,7 +63,7 @@ class HookedPump : public platform::EventPump {
 class AutoCommTest : public DetectBench {
  protected:
   // As during a window's detection: its reply intake is off.
-  AutoCommTest() { ReplyKind = -1; }
+  AutoCommTest() { protocol->SetReplyKind(-1); }
 
   std::unique_ptr<detect::cAutoComm> MakeDetector() {
     auto detector = std::make_unique<detect::cAutoComm>(hookedPump);
