@@ -1,6 +1,7 @@
 #include "sim/Tw17Model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,42 @@ bool CrcOk(std::span<const std::uint8_t> frame) {
   return codec::CheckCRC(frame, static_cast<std::int16_t>(frame.size())).value_or(false);
 }
 
+// The CRC-16 step table, and for each high byte of a table entry the index that gives it (the
+// high bytes are all different), so that a step can be undone.
+struct CrcTables {
+  std::array<std::uint16_t, 256> step{};
+  std::array<std::uint8_t, 256> indexOfHigh{};
+};
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables t;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t reg = i;
+    for (int bit = 0; bit < 8; ++bit) reg = (reg & 1U) != 0 ? (reg >> 1) ^ 0xA001U : reg >> 1;
+    t.step[i] = static_cast<std::uint16_t>(reg);
+    t.indexOfHigh[reg >> 8] = static_cast<std::uint8_t>(i);
+  }
+  return t;
+}
+
+constexpr CrcTables kCrc = MakeCrcTables();
+
+// For every start i, whether bytes[i..end) is a frame with a right CRC (at least `minLength`
+// long), in one pass from the end. A frame followed by its CRC, low byte first, leaves the
+// register at 0; so run the register backwards from 0 over the bytes: the frame starting at i
+// is right exactly when the register reads the initial 0xFFFF there.
+std::vector<bool> RightCrcTails(std::span<const std::uint8_t> bytes, std::size_t minLength) {
+  std::vector<bool> right(bytes.size(), false);
+  std::uint16_t reg = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    const std::uint8_t index = kCrc.indexOfHigh[reg >> 8];
+    const auto high = static_cast<std::uint16_t>((reg ^ kCrc.step[index]) & 0xFFU);
+    reg = static_cast<std::uint16_t>((high << 8) | (index ^ bytes[i]));
+    right[i] = reg == 0xFFFF && bytes.size() - i >= minLength;
+  }
+  return right;
+}
+
 LineSettings LineOf(std::uint16_t baudIndex, std::uint16_t parity, std::uint16_t stop) {
   return LineSettings{kBaudRates[baudIndex], static_cast<Parity>(parity),
                       static_cast<StopBits>(stop)};
@@ -104,6 +141,7 @@ void Tw17Model::Boot() {
   activeLine_ = LineOf(Stored(reg::kBaudIndex), Stored(reg::kParityIndex), Stored(reg::kStopIndex));
   Store(reg::kSettingMode, 0);
   rx_.clear();
+  scanFrom_ = 0;
   Measure();
   nextMeasureAt_ = clock_ + kMeasureMs;
   if (Stored(reg::kAutoSend) == 1) {
@@ -206,11 +244,22 @@ std::vector<Output> Tw17Model::Advance(std::uint32_t nowMs) {
 std::vector<Output> Tw17Model::Receive(std::span<const std::uint8_t> bytes, std::uint32_t nowMs) {
   std::vector<Output> out;
   PassTime(nowMs, out);
-  if (Rebooting() || bytes.empty()) return out;
-  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-  lastRxAt_ = clock_;
-  ParseBuffer(false, out);
+  // In pieces, so that the buffer never holds more than a frame and a piece however much comes.
+  while (!bytes.empty() && !Rebooting()) {
+    const auto piece = bytes.first(std::min(bytes.size(), kMaxFrameBytes));
+    bytes = bytes.subspan(piece.size());
+    rx_.insert(rx_.end(), piece.begin(), piece.end());
+    lastRxAt_ = clock_;
+    ParseBuffer(false, out);
+    // No frame is longer: older bytes cannot belong to one any more.
+    if (rx_.size() > kMaxFrameBytes) DropFront(rx_.size() - kMaxFrameBytes);
+  }
   return out;
+}
+
+void Tw17Model::DropFront(std::size_t count) {
+  rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(count));
+  scanFrom_ = scanFrom_ > count ? scanFrom_ - count : 0;
 }
 
 std::uint32_t Tw17Model::MsUntilNextEvent() const {
@@ -225,6 +274,12 @@ std::uint32_t Tw17Model::MsUntilNextEvent() const {
 }
 
 void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
+  // At silence every remaining tail is a frame candidate; their CRCs come from one pass.
+  const std::vector<bool> rightTails = atSilence ? RightCrcTails(rx_, 4) : std::vector<bool>{};
+  const auto requestAt = [this](std::size_t p) {
+    return (rx_[p + 1] == 0x03 || rx_[p + 1] == 0x06) &&
+           CrcOk(std::span<const std::uint8_t>(rx_).subspan(p, kRequestLength));
+  };
   std::size_t at = 0;
   while (rx_.size() - at >= 2 && !Rebooting()) {
     const std::span<const std::uint8_t> rest(rx_.data() + at, rx_.size() - at);
@@ -245,18 +300,16 @@ void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
     }
     // A function without a known length ends at silence, unless a whole 03/06 request with a
     // right CRC follows inside the bytes: then what stands before it was noise.
+    // Starts already ruled out by an earlier call are not tried again.
     if (!atSilence) {
-      std::size_t skip = 1;
-      while (skip + kRequestLength <= rest.size() &&
-             !((rest[skip + 1] == 0x03 || rest[skip + 1] == 0x06) &&
-               CrcOk(rest.subspan(skip, kRequestLength)))) {
-        ++skip;
-      }
-      if (skip + kRequestLength > rest.size()) break;
-      at += skip;
+      std::size_t candidate = std::max(at + 1, scanFrom_);
+      while (candidate + kRequestLength <= rx_.size() && !requestAt(candidate)) ++candidate;
+      scanFrom_ = candidate;
+      if (candidate + kRequestLength > rx_.size()) break;
+      at = candidate;
       continue;
     }
-    if (rest.size() >= 4 && CrcOk(rest)) {
+    if (rightTails[at]) {
       at = rx_.size();
       HandleFrame(rest, out);
     } else {
@@ -265,8 +318,9 @@ void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
   }
   if (Rebooting() || atSilence) {
     rx_.clear();
+    scanFrom_ = 0;
   } else {
-    rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(at));
+    DropFront(at);
   }
 }
 

@@ -10,7 +10,8 @@
 //   are 8 bytes; a wrong CRC drops the first byte and the search goes on from the next one
 //   (resync). Any other function code waits for silence of 3.5 characters (at least 2 ms):
 //   the bytes gathered then are one frame if their CRC is right, otherwise the same resync
-//   runs over them. Partial bytes left at silence are discarded.
+//   runs over them. Partial bytes left at silence are discarded. Only the last kMaxFrameBytes
+//   bytes of an unfinished frame are kept.
 // - Frames with a wrong CRC, or for a station other than the module's own or 0, get no answer.
 // - 03 (1..125 registers): reply own-station 03 count values..., high byte first. Reading an
 //   address the module does not have: exception 02; a count of 0 or above 125: exception 03.
@@ -33,6 +34,7 @@
 // - Sensor error: both temperatures read 0xF800 and the resistance 0xFFFF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -50,6 +52,8 @@ using codec::Bytes;
 inline constexpr std::uint32_t kRebootMs = 500;
 inline constexpr std::uint32_t kResetWindowMs = 2000;
 inline constexpr std::uint32_t kMeasureMs = 500;
+// The longest Modbus RTU frame; the module keeps no more of a frame in the making.
+inline constexpr std::size_t kMaxFrameBytes = 256;
 
 // Modbus exception codes the module answers with.
 inline constexpr std::uint8_t kIllegalFunction = 0x01;
@@ -104,11 +108,15 @@ class Tw17Model {
 
   void SetSensorError(bool on) { sensorError_ = on; }
 
+  // Bytes held for a frame not yet complete: at most kMaxFrameBytes between calls.
+  std::size_t BufferedBytes() const { return rx_.size(); }
+
  private:
   void PassTime(std::uint32_t nowMs, std::vector<Output>& out);
   void Boot();
   void Measure();
   void ParseBuffer(bool atSilence, std::vector<Output>& out);
+  void DropFront(std::size_t count);
   void HandleFrame(std::span<const std::uint8_t> frame, std::vector<Output>& out);
   void HandleRead(std::span<const std::uint8_t> frame, std::vector<Output>& out);
   void HandleWrite(std::span<const std::uint8_t> frame, std::vector<Output>& out);
@@ -136,6 +144,8 @@ class Tw17Model {
 
   Bytes rx_;
   std::uint64_t lastRxAt_ = 0;
+  // Request starts in rx_ below this index (past the frame start) are known not to hold one.
+  std::size_t scanFrom_ = 0;
 
   // Latest samples in tenths, before the user's corrections.
   std::int32_t rawTemperature_ = 0;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +283,71 @@ TEST(ModelDelimiting, NextEventTellsWhenASilentFrameCloses) {
   EXPECT_LE(wait, 5U);
   EXPECT_TRUE(m.Wait(wait - 1).empty());
   EXPECT_EQ(Frames(m.Wait(1)), Replies{HexOf(WithCrc("01 AB 01"))});
+}
+
+// Random noise with no right-CRC frame hidden in it, so that only the frame after it can answer.
+Bytes CleanNoise(std::mt19937& rng, std::size_t length, const Bytes& frame) {
+  while (true) {
+    Bytes noise(length);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    Bytes all = noise;
+    all.insert(all.end(), frame.begin(), frame.end());
+    bool clean = true;
+    for (std::size_t i = 0; i < noise.size() && clean; ++i) {
+      const Bytes tail(all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+      const Bytes request(all.begin() + static_cast<std::ptrdiff_t>(i),
+                          all.begin() + static_cast<std::ptrdiff_t>(std::min(i + 8, all.size())));
+      clean = !ReferenceCrcOk(tail) && !(request.size() == 8 && ReferenceCrcOk(request));
+    }
+    if (clean) return noise;
+  }
+}
+
+TEST(ModelDelimiting, AFrameClosedBySilenceIsFoundBehindNoiseOfAnyLength) {
+  // An unknown function: delimited only by silence, answered with exception 01.
+  const Bytes frame = WithCrc("01 2B 0E 01 00");
+  const std::string answer = HexOf(WithCrc("01 AB 01"));
+  std::mt19937 rng(17);
+  for (std::size_t length : {0U, 1U, 2U, 7U, 8U, 9U, 100U, 249U, 250U, 251U, 300U, 1000U}) {
+    Module m;
+    Bytes bytes = CleanNoise(rng, length, frame);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    EXPECT_TRUE(m.Send(bytes).empty()) << length;
+    EXPECT_LE(m.model.BufferedBytes(), sim::kMaxFrameBytes);
+    EXPECT_EQ(Frames(m.Wait(10)), Replies{answer}) << length << " bytes of noise first";
+    EXPECT_EQ(m.model.BufferedBytes(), 0U);
+  }
+}
+
+TEST(ModelDelimiting, AMebibyteOfNoiseStaysBoundedAndTheNextRequestIsAnswered) {
+  Module m;
+  std::mt19937 rng(5);
+  std::size_t sent = 0;
+  std::size_t most = 0;
+  while (sent < (1U << 20)) {
+    // Never a 03 or 06 anywhere, so nothing is ever delimited by length; the gaps are far
+    // below the silence, so nothing closes either.
+    Bytes chunk(1 + rng() % 64);
+    for (auto& b : chunk) {
+      do b = static_cast<std::uint8_t>(rng()); while (b == 0x03 || b == 0x06);
+    }
+    EXPECT_TRUE(m.Send(chunk).empty());
+    most = std::max(most, m.model.BufferedBytes());
+    sent += chunk.size();
+    m.now += rng() % 2;  // 0 or 1 ms
+    ASSERT_TRUE(m.model.Advance(m.now).empty());
+  }
+  EXPECT_EQ(most, sim::kMaxFrameBytes);
+  m.Wait(10);  // silence: the last bytes are judged (and, being noise, dropped)
+  EXPECT_EQ(m.model.BufferedBytes(), 0U);
+  EXPECT_EQ(m.Ask("01 03 00 01 00 01 D5 CA"), Replies{"01 03 02 00 01 79 84"});
+
+  // One big call is cut the same way.
+  Bytes big(100000, 0xFF);
+  const Bytes request = Hex("01 03 00 01 00 01 D5 CA");
+  big.insert(big.end(), request.begin(), request.end());
+  EXPECT_EQ(Frames(m.Send(big)), Replies{"01 03 02 00 01 79 84"});
+  EXPECT_LE(m.model.BufferedBytes(), sim::kMaxFrameBytes);
 }
 
 TEST(ModelRestart, NewStationAndLineTakeEffectOnlyAfterTheReboot) {
