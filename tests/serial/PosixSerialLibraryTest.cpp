@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -473,6 +474,29 @@ TEST_F(PosixSerial, WriteGivesUpAtItsTimeoutAgainstAPeerThatNeverReads) {
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(lib.sio_close(1), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100 + 3000));
+}
+
+struct DrainCase {
+  std::uint32_t writeTimeoutMs;
+  int queued;
+  std::optional<int> rate;
+  std::uint32_t limitMs;
+};
+
+// A set command closed right after it was sent must go out whole even at the slowest rates.
+TEST(DrainLimit, CoversTheQueuedBytesAtTheLinesRate) {
+  for (const DrainCase c : {DrainCase{100, 8, 300, 344},        // 293.3 ms of bits + 50
+                            DrainCase{100, 8, 50, 1810},        // 1760 + 50
+                            DrainCase{100, 8, 9600, 100},       // 10 ms: the time-out is longer
+                            DrainCase{100, 0, 300, 100},        // nothing queued
+                            DrainCase{500, 8, 300, 500},
+                            DrainCase{100, 8, std::nullopt, 100},  // rate unknown
+                            DrainCase{100, 8, 0, 100},
+                            DrainCase{0, 1, 110, 150},          // 100 ms exactly + 50
+                            DrainCase{100, 1 << 30, 50, std::numeric_limits<std::uint32_t>::max()}}) {
+    EXPECT_EQ(tty::DrainLimitMs(c.writeTimeoutMs, c.queued, c.rate), c.limitMs)
+        << c.writeTimeoutMs << " ms, " << c.queued << " bytes, " << c.rate.value_or(-1) << " baud";
+  }
 }
 
 TEST_F(PosixSerial, DestructionClosesWhatIsStillOpen) {

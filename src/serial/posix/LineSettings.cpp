@@ -1,6 +1,8 @@
 #include "serial/posix/LineSettings.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace serial::tty {
@@ -84,6 +86,16 @@ bool ApplyFlowControlWord(termios& t, int word) {
   if ((word & 0x04) != 0) t.c_iflag |= IXON;
   if ((word & 0x08) != 0) t.c_iflag |= IXOFF;
   return true;
+}
+
+std::uint32_t DrainLimitMs(std::uint32_t writeTimeoutMs, int queuedBytes, std::optional<int> rate) {
+  if (queuedBytes <= 0 || !rate || *rate <= 0) return writeTimeoutMs;
+  constexpr std::int64_t kBitsPerByte = 11;
+  constexpr std::int64_t kMarginMs = 50;
+  const std::int64_t bitMs = static_cast<std::int64_t>(queuedBytes) * kBitsPerByte * 1000;
+  const std::int64_t needMs = (bitMs + *rate - 1) / *rate + kMarginMs;
+  const std::int64_t limit = std::max<std::int64_t>(writeTimeoutMs, needMs);
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
 }
 
 void MakeRawNonBlocking(termios& t) {

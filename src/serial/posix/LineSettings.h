@@ -1,7 +1,7 @@
 // termios helpers of the POSIX back end: the baud table's rates as speed constants, the mode
 // and flow-control words as c_cflag / c_iflag bits, and the raw non-blocking line every port is
-// opened with. Pure functions on a termios value, except the two custom-rate calls, which act
-// on a descriptor.
+// opened with, and the close drain limit. Pure functions, except the custom-rate calls, which
+// act on a descriptor.
 //
 // Mode word: data bits in bits 0-1 (0, 1, 2, 3 = 5, 6, 7, 8 bits), stop bits in bit 2 (0 = one,
 // 4 = two), parity in bits 3-5 (0 none, 8 odd, 24 even). Any other bit or parity value is
@@ -12,6 +12,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <optional>
 
 namespace serial::tty {
@@ -30,6 +31,11 @@ bool ApplyFlowControlWord(termios& t, int word);
 // Raw 8-bit line, receiver on, modem control lines ignored (CLOCAL), no flow control, and
 // VMIN = VTIME = 0 so that a read returns at once.
 void MakeRawNonBlocking(termios& t);
+
+// How long sio_close lets queued output leave before discarding it: the write time-out, or
+// the time queuedBytes need at rate bit/s (11 bits a byte: start, 8 data, parity, stop) plus
+// 50 ms, whichever is longer. An unknown or non-positive rate leaves the write time-out.
+std::uint32_t DrainLimitMs(std::uint32_t writeTimeoutMs, int queuedBytes, std::optional<int> rate);
 
 // Sets an arbitrary rate in bit/s on the open terminal (Linux termios2); false when the
 // platform or the driver cannot.

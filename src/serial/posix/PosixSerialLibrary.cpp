@@ -82,11 +82,14 @@ int PollMs(Clock::duration remaining) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-// Gives queued output up to limit to leave, so that close() cannot hang on a stalled line
-// (the kernel would otherwise wait up to its closing_wait, 30 s by default).
-void DrainOrDiscard(int fd, std::uint32_t limitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+// Gives queued output the time it needs at the line's rate (at least the write time-out) to
+// leave, so that a frame written just before the close goes out whole, yet close() cannot hang
+// on a stalled line (the kernel would otherwise wait up to its closing_wait, 30 s by default).
+void DrainOrDiscard(int fd, std::uint32_t writeTimeoutMs) {
   int queued = 0;
+  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+  const std::uint32_t limitMs = tty::DrainLimitMs(writeTimeoutMs, queued, CurrentRate(fd));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
   while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
     const timespec pause{0, 2'000'000};
     ::nanosleep(&pause, nullptr);

@@ -19,7 +19,8 @@
 //
 // Write time-out: per open port, in ms, kDefaultWriteTimeoutMs after sio_open. sio_write
 // returns within it (plus scheduling) with the count written, which is short on time-out.
-// sio_close waits at most that long for output still queued to leave, then discards the rest;
+// sio_close waits for output still queued to leave, at most that long or, when longer, the time
+// the queued bytes need at the line's rate (tty::DrainLimitMs), then discards the rest;
 // it leaves queued output alone when this open neither configured nor wrote the line.
 //
 // Not thread-safe: one caller, as cComm on the UI thread. Owns the descriptors it opens; the
