@@ -214,6 +214,15 @@ int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std
     log << std::flush;
   };
 
+  model.OnFrame([&log](std::span<const std::uint8_t> frame) {
+    log << "rx " << codec::GetHEXString(frame) << '\n';
+  });
+  // The sink refers to log: take it away again on every way out.
+  struct Unhook {
+    Tw17Model& model;
+    ~Unhook() { model.OnFrame({}); }
+  } unhook{model};
+
   std::array<std::uint8_t, 512> buffer{};
   while (true) {
     std::uint32_t now = MonotonicTick();
@@ -261,7 +270,6 @@ int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std
       log << "rx ignored (tool at " << Describe(host) << ", module at "
           << Describe(model.ActiveLine()) << "): " << hex << '\n';
     } else {
-      log << "rx " << hex << '\n';
       Queue(model.Receive(bytes, now), now, replyDelayMs);
     }
     reportChanges();

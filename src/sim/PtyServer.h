@@ -4,7 +4,9 @@
 // settings the tool last set: bytes are handed to the model only when those settings match the
 // module's (LineMatches) as far as the pty shows them, and frames the module sends are
 // delivered only when they match too (a mismatched frame would arrive as garbage; it is dropped and logged instead).
-// Every frame read and written is logged to the given stream in hexadecimal.
+// Logged to the given stream in hexadecimal: every frame the module takes in ("rx "), each as a
+// whole however the bytes came, and every frame it sends ("tx ", "tx auto "); bytes refused
+// for the line settings or a reboot are logged as they were read.
 #pragma once
 
 #include <cstdint>

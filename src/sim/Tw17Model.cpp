@@ -325,6 +325,7 @@ void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
 }
 
 void Tw17Model::HandleFrame(std::span<const std::uint8_t> frame, std::vector<Output>& out) {
+  if (onFrame_) onFrame_(frame);
   const std::uint8_t station = frame[0];
   if (station != activeStation_ && station != 0) return;
   switch (frame[1]) {

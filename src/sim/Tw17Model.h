@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
@@ -108,6 +109,11 @@ class Tw17Model {
 
   void SetSensorError(bool on) { sensorError_ = on; }
 
+  // Called with every frame the module takes in (its CRC is right; any station), as it is
+  // taken, before the answer is made. Empty: nobody is told.
+  using FrameSink = std::function<void(std::span<const std::uint8_t>)>;
+  void OnFrame(FrameSink sink) { onFrame_ = std::move(sink); }
+
   // Bytes held for a frame not yet complete: at most kMaxFrameBytes between calls.
   std::size_t BufferedBytes() const { return rx_.size(); }
 
@@ -130,6 +136,7 @@ class Tw17Model {
   std::array<std::uint16_t, kRegisters.size()> values_{};
   std::mt19937 rng_;
   bool sensorError_ = false;
+  FrameSink onFrame_;
 
   // Time: everything below counts milliseconds since construction and never wraps.
   std::uint32_t lastTick_ = 0;

@@ -55,9 +55,8 @@ TEST_F(Detection, FindsTheModuleAt19200OnCom1) {
             std::string::npos)
       << monitor;
   // The probe went out at each rate; the module heard only the one at its own.
-  std::string heard;
-  for (const std::string& chunk : sim->LoggedFrames("rx ")) heard += (heard.empty() ? "" : " ") + chunk;
-  EXPECT_EQ(heard, "00 03 00 00 00 05 84 18") << sim->Log();
+  EXPECT_EQ(sim->LoggedFrames("rx "), std::vector<std::string>{"00 03 00 00 00 05 84 18"})
+      << sim->Log();
 
   // The panel shows what was found; opening it there reaches the module.
   EXPECT_EQ(Text("ComboPort"), "COM1");

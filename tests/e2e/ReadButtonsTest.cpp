@@ -107,10 +107,7 @@ TEST_F(ReadButtons, TheRequestOnTheLineIsTheOneLogged) {
   // Written out by hand: station 1, read one register from 0x0000.
   const std::string request = "01 03 00 00 00 01 84 0A";
   EXPECT_NE(Monitor().find(std::string(kSentLine) + request + "\r\n"), std::string::npos);
-  const auto rx = sim->LoggedFrames("rx ");
-  std::string received;
-  for (const auto& chunk : rx) received += (received.empty() ? "" : " ") + chunk;
-  EXPECT_EQ(received, request);
+  EXPECT_EQ(sim->LoggedFrames("rx "), std::vector<std::string>{request}) << sim->Log();
   const auto tx = sim->LoggedFrames("tx ");
   ASSERT_EQ(tx.size(), 1u);
   EXPECT_EQ(LastReceived(), tx.front()) << "the window logs the reply the module sent";

@@ -285,6 +285,23 @@ TEST(ModelDelimiting, NextEventTellsWhenASilentFrameCloses) {
   EXPECT_EQ(Frames(m.Wait(1)), Replies{HexOf(WithCrc("01 AB 01"))});
 }
 
+TEST(ModelDelimiting, TheFrameSinkHearsWholeFramesOfAnyStationAndNothingElse) {
+  Module m;
+  std::vector<std::string> heard;
+  m.model.OnFrame([&](std::span<const std::uint8_t> f) { heard.push_back(HexOf(Bytes(f.begin(), f.end()))); });
+  Bytes badCrc = WithCrc("01 03 00 00 00 01");
+  badCrc.back() ^= 0x01;
+  EXPECT_TRUE(m.Send(badCrc).empty());
+  // Noise and a request for station 2 split across two calls.
+  EXPECT_TRUE(m.Send(Hex("FF 01 03 00 02 03")).empty());
+  EXPECT_TRUE(m.Send(Hex("00 00 00 01 84 39")).empty());
+  // A frame closed by silence is heard when the silence closes it.
+  EXPECT_TRUE(m.Send(WithCrc("01 2B 0E 01 00")).empty());
+  EXPECT_EQ(heard, (std::vector<std::string>{"02 03 00 00 00 01 84 39"}));
+  EXPECT_EQ(m.Wait(10).size(), 1U);
+  EXPECT_EQ(heard, (std::vector<std::string>{"02 03 00 00 00 01 84 39", HexOf(WithCrc("01 2B 0E 01 00"))}));
+}
+
 // Random noise with no right-CRC frame hidden in it, so that only the frame after it can answer.
 Bytes CleanNoise(std::mt19937& rng, std::size_t length, const Bytes& frame) {
   while (true) {

@@ -257,6 +257,11 @@ TEST(TwSimProgram, AnswersAtItsRateOnlyAndEndsCleanlyOnSigterm) {
 
     ASSERT_TRUE(port.SetLine(B9600));
     EXPECT_EQ(port.Transact(kReadTemperature, 7, 2000).size(), 7U);
+
+    // Noise, then a request of another station, in one write: the log shows the frame alone.
+    const Bytes noisyOther{0xFF, 0x01, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x39};
+    ASSERT_EQ(ReferenceCrc(Bytes(noisyOther.begin() + 4, noisyOther.end() - 2)), 0x3984);
+    EXPECT_TRUE(port.Transact(noisyOther, 1, 400).empty());
   }
   // The pty outlives the tool's close: a second open talks to the same module.
   {
@@ -270,7 +275,9 @@ TEST(TwSimProgram, AnswersAtItsRateOnlyAndEndsCleanlyOnSigterm) {
   struct stat st {};
   EXPECT_NE(lstat(sim.LinkPath().c_str(), &st), 0) << "link left behind";
   const std::string log = sim.Log();
-  EXPECT_NE(log.find("rx 01 03 00 00 00 01 84 0A"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nrx 01 03 00 00 00 01 84 0A\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nrx 02 03 00 00 00 01 84 39\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("rx FF"), std::string::npos) << "noise logged as a frame:\n" << log;
   EXPECT_NE(log.find("tx 01 03 02 "), std::string::npos) << log;
   // The pty may not show parity and data bits; those print as '?'.
   EXPECT_NE(log.find("rx ignored (tool at 19200 "), std::string::npos) << log;
