@@ -2,7 +2,8 @@
 // unsubscribes when it is released or destroyed; it may outlive the event. A handler may
 // subscribe or unsubscribe (itself or others) while the event is being raised: a handler
 // removed during a raise is not called afterwards, one added during a raise waits for the next.
-// By-reference argument types (bool&) pass through to every handler.
+// By-reference argument types (bool&) pass through to every handler. A handler that destroys
+// the event (its owner) ends the raise: no later subscriber is called.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,11 @@ class Event {
   using Handler = std::function<void(Args...)>;
 
   Event() = default;
+  // A handler may destroy the event's owner while it is being raised: switching every entry
+  // off here makes the raise's snapshot skip the subscribers still to come.
+  ~Event() {
+    for (const auto& entry : *entries_) entry->active = false;
+  }
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
