@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2=", {}},
         ParseCase{"2=dev/ttyUSB0", {}},
         ParseCase{"99999999999=/dev/a", {}},
-        ParseCase{"2147483647=/dev/a,/dev/b", {{2147483647, "/dev/a"}}},
+        ParseCase{"2147483647=/dev/a,/dev/b", {{1, "/dev/b"}}},
+        ParseCase{"101=/dev/a", {}},
+        ParseCase{"100=/dev/a,/dev/b", {{100, "/dev/a"}}},
+        ParseCase{"99=/dev/a,/dev/b,/dev/c", {{99, "/dev/a"}, {100, "/dev/b"}}},
         // Duplicates: the first wins, whether the number or the path repeats.
         ParseCase{"1=/dev/a,1=/dev/b", {{1, "/dev/a"}}},
         ParseCase{"/dev/a,/dev/a,/dev/b", {{1, "/dev/a"}, {3, "/dev/b"}}},

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #if defined(__linux__)
@@ -33,7 +32,10 @@ std::optional<int> ParsePortNumber(std::string_view text) {
   }
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
+      value > PortMap::kMaxPortNumber) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -132,14 +134,14 @@ PortMap::PortMap(std::vector<PortEntry> entries) {
 
 PortMap PortMap::Parse(std::string_view text) {
   std::vector<PortEntry> entries;
-  long long next = 1;
+  int next = 1;
   while (true) {
     const auto comma = text.find(',');
     const std::string_view piece = Trim(text.substr(0, comma));
     std::optional<int> number;
     std::string_view path;
     if (!piece.empty() && piece.front() == '/') {
-      if (next <= std::numeric_limits<int>::max()) number = static_cast<int>(next);
+      if (next <= PortMap::kMaxPortNumber) number = next;
       path = piece;
     } else if (const auto equals = piece.find('='); equals != std::string_view::npos) {
       number = ParsePortNumber(Trim(piece.substr(0, equals)));
@@ -147,7 +149,7 @@ PortMap PortMap::Parse(std::string_view text) {
     }
     if (number && !path.empty() && path.front() == '/') {
       entries.push_back({*number, std::string(path)});
-      next = static_cast<long long>(*number) + 1;
+      next = *number + 1;
     }
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

@@ -3,8 +3,9 @@
 // With the environment variable TW17_SERIAL_PORTS set (even to ""), its value is the whole map:
 // comma-separated entries "N=PATH" or "PATH", spaces around an entry or around N ignored. A
 // bare PATH takes the number after the previous well-formed entry (1 for the first). PATH
-// must be absolute. Malformed entries (empty, N not a positive decimal number, PATH empty or
-// relative) are skipped and do not move the count on. When two entries give the same number
+// must be absolute. Malformed entries (empty, N not a decimal number from 1 to kMaxPortNumber,
+// PATH empty or relative) are skipped and do not move the count on; so is a bare PATH whose
+// number would pass kMaxPortNumber, as the tool only lists ports 1 to 100. When two entries give the same number
 // or the same path, the first one wins.
 //
 // Without the variable, the map is the serial devices present: USB adapters first (ttyUSB*,
@@ -39,6 +40,7 @@ using SerialTypeProbe = std::function<std::optional<int>(const std::string& devi
 class PortMap {
  public:
   static constexpr const char* kEnvironmentVariable = "TW17_SERIAL_PORTS";
+  static constexpr int kMaxPortNumber = 100;
 
   PortMap() = default;
   // Keeps entries with a number >= 1 and a non-empty path, first wins on a repeated number or
