@@ -216,6 +216,17 @@ TEST_F(PosixSerial, EveryBaudCodeSetsItsRate) {
   }
 }
 
+// 7200 has no constant and goes through the custom-rate call, which gives the input its own
+// rate; a standard rate afterwards must move the input rate along with the output.
+TEST_F(PosixSerial, AStandardRateAfterACustomOneSetsTheInputRateToo) {
+  ASSERT_EQ(lib.sio_open(1), 0);
+  for (const int code : {11, 12, 11, 5, 11, 16}) {
+    ASSERT_EQ(lib.sio_ioctl(1, code, kDataBits8), 0) << code;
+    EXPECT_EQ(tty::GetCustomRate(pty.Observer()), CodeToBaud(code)) << code;
+    EXPECT_EQ(tty::GetInputRate(pty.Observer()), CodeToBaud(code)) << code;
+  }
+}
+
 TEST_F(PosixSerial, UnknownCodesAreRefusedAndLeaveTheLineAlone) {
   ASSERT_EQ(lib.sio_open(1), 0);
   ASSERT_EQ(lib.sio_ioctl(1, 12, kParityOdd | kDataBits8), 0);

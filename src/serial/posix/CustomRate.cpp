@@ -30,10 +30,17 @@ std::optional<int> GetCustomRate(int fd) {
   return static_cast<int>(t.c_ospeed);
 }
 
+std::optional<int> GetInputRate(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0 || t.c_ispeed == 0) return std::nullopt;
+  return static_cast<int>(t.c_ispeed);
+}
+
 #else
 
 bool SetCustomRate(int, int) { return false; }
 std::optional<int> GetCustomRate(int) { return std::nullopt; }
+std::optional<int> GetInputRate(int) { return std::nullopt; }
 
 #endif
 

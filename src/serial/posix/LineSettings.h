@@ -42,5 +42,7 @@ std::uint32_t DrainLimitMs(std::uint32_t writeTimeoutMs, int queuedBytes, std::o
 bool SetCustomRate(int fd, int rate);
 // The output rate in bit/s as the driver holds it (Linux termios2); nullopt when unknown.
 std::optional<int> GetCustomRate(int fd);
+// The input rate in bit/s as the driver holds it (Linux termios2); nullopt when unknown.
+std::optional<int> GetInputRate(int fd);
 
 }  // namespace serial::tty

@@ -164,6 +164,10 @@ int PosixSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   tty::ApplyModeWord(t, mode);
   const std::optional<speed_t> speed = tty::SpeedOfRate(rate);
   if (speed) {
+#if defined(CIBAUD)
+    // A custom rate set a separate input rate in CIBAUD; left there, it would outlive this one.
+    t.c_cflag &= ~static_cast<tcflag_t>(CIBAUD);
+#endif
     ::cfsetispeed(&t, *speed);
     ::cfsetospeed(&t, *speed);
   }
