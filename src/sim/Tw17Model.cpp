@@ -104,7 +104,10 @@ LineSettings LineOf(std::uint16_t baudIndex, std::uint16_t parity, std::uint16_t
 }  // namespace
 
 Tw17Model::Tw17Model(const ModuleConfig& config, std::uint32_t nowMs)
-    : rng_(config.seed), sensorError_(config.sensorError), lastTick_(nowMs) {
+    : rng_(config.seed),
+      sensorError_(config.sensorError),
+      resetWindowMs_(config.resetWindowMs),
+      lastTick_(nowMs) {
   const auto valid = [](std::uint16_t v, std::uint16_t lo, std::uint16_t hi) {
     return v >= lo && v <= hi;
   };
@@ -382,7 +385,7 @@ void Tw17Model::HandleWrite(std::span<const std::uint8_t> frame, std::vector<Out
     return;
   }
   if (address == reg::kReset) {
-    if (UptimeMs() >= kResetWindowMs) return SendException(0x06, kIllegalAddress, out);
+    if (UptimeMs() >= resetWindowMs_) return SendException(0x06, kIllegalAddress, out);
     Store(reg::kStation, 1);
     Store(reg::kBaudIndex, kDefaultBaudIndex);
     Store(reg::kParityIndex, 0);

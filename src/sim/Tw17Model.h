@@ -25,7 +25,7 @@
 // - Restart guard 0x55AA to 0x0025: echo at the old settings, then the module is deaf for
 //   kRebootMs and boots with the stored station and line settings; setting mode ends; the
 //   two-second power-up window opens again.
-// - Reset guard 0xAA55 to 0x0109 within kResetWindowMs of power-up: station 1 and 9600 8N1
+// - Reset guard 0xAA55 to 0x0109 within kResetWindowMs (or the config's window) of power-up: station 1 and 9600 8N1
 //   are stored and take effect at once; the echo goes out at 9600 8N1. Later: exception 02.
 // - Auto-send while 0x000E is 1: a frame every interval x 100 ms, the first one interval after
 //   switching on (or after boot); missed frames are not made up. Protocol 0 ("协议1"): own-station
@@ -70,6 +70,7 @@ struct ModuleConfig {
   std::uint16_t sensorType = kSensorK;
   bool sensorError = false;
   std::uint32_t seed = 1;  // noise of the measurements and the hardware ID
+  std::uint32_t resetWindowMs = kResetWindowMs;  // how long after power-up a reset is taken
 };
 
 // A frame the module puts on the line, and the line settings it goes out at.
@@ -136,6 +137,7 @@ class Tw17Model {
   std::array<std::uint16_t, kRegisters.size()> values_{};
   std::mt19937 rng_;
   bool sensorError_ = false;
+  std::uint32_t resetWindowMs_ = kResetWindowMs;
   FrameSink onFrame_;
 
   // Time: everything below counts milliseconds since construction and never wraps.

@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --delay MS       wait MS milliseconds before each answer (default 0)\n"
     "  --sensor-error   report an open sensor (0xF800 for the temperatures)\n"
     "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
+    "  --reset-window-ms N  how long after power-up the module takes a reset of its\n"
+    "                   communication settings, in milliseconds (default 2000)\n"
     "  --help           show this text\n";
 
 struct Options {
@@ -101,6 +103,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--delay") {
       const auto n = ParseNumber(value, 0, 600000);
       if (n) options.delayMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--reset-window-ms") {
+      const auto n = ParseNumber(value, 0, 600000);
+      if (n) options.module.resetWindowMs = static_cast<std::uint32_t>(*n);
       ok = n.has_value();
     } else if (arg == "--seed") {
       const auto n = ParseNumber(value, 0, 0xFFFFFFFFLL);

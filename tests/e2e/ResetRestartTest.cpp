@@ -43,10 +43,15 @@ TEST_F(Reset, WithinTwoSecondsOfPowerUpIsConfirmed) {
   EXPECT_EQ(Text("bt"), "9600");
 }
 
-TEST_F(Reset, AfterTheTwoSecondsIsRefused) {
-  ASSERT_NO_FATAL_FAILURE(StartOpen({"--parity", "even"}));
-  const milliseconds wait = kResetWindow + milliseconds(300) - SinceSpawn();
-  if (wait.count() > 0) QTest::qWait(static_cast<int>(wait.count()));
+// The same rule with the window shortened, so the test need not wait two seconds.
+TEST_F(Reset, AfterTheWindowIsRefused) {
+  constexpr milliseconds kShortWindow{200};
+  ASSERT_NO_FATAL_FAILURE(StartOpen({"--parity", "even", "--reset-window-ms", "200"}));
+  // The module powered up before it printed its path, so before StartOpen returned: time
+  // counted from here is never more than its uptime.
+  const auto openedAt = SimProcess::Clock::now();
+  const auto pastWindow = [&] { return SimProcess::Clock::now() - openedAt > kShortWindow; };
+  ASSERT_TRUE(QTest::qWaitFor(pastWindow, static_cast<int>(kShortWindow.count()) + 1000));
   // Exception 02, written out by hand; no box (the recorder fails the test on any).
   EXPECT_EQ(PressAndAwaitReply("Command25"), "01 86 02 C3 A1");
   EXPECT_TRUE(dialogs.Shown().empty());

@@ -438,6 +438,13 @@ TEST(ModelReset, OnlyWithinTwoSecondsOfPowerUp) {
     m.now += sim::kResetWindowMs - 1;
     EXPECT_EQ(m.Ask(reset), Replies{reset});
   }
+  // A module given a shorter window keeps to it.
+  config.resetWindowMs = 300;
+  for (const auto& [after, taken] : {std::pair{299U, true}, std::pair{300U, false}}) {
+    Module m(config);
+    m.now += after;
+    EXPECT_EQ(m.Ask(reset), Replies{taken ? reset : HexOf(WithCrc("09 86 02"))}) << after;
+  }
 }
 
 TEST(ModelAutoSend, FramesAtTheIntervalAcrossTheTickWrap) {
