@@ -1,6 +1,7 @@
 // The main window's load, port panel, stored settings, unload and monitor box.
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "WindowFixture.h"
 
@@ -154,6 +155,35 @@ TEST_F(PortPanelTest, AppendMonitorPutsTheCaretAtTheEndAndKeepsTheBoxEditable) {
   EXPECT_EQ(box->textCursor().position(), box->document()->characterCount() - 1);
   EXPECT_FALSE(box->isReadOnly());
   EXPECT_TRUE(window->Text("txtMonitor").ends_with("\r\nabc\r\n"));
+}
+
+// In the window at its real size, many lines overflow the box: after each append the view is at
+// the bottom with the caret's line in sight, also when the user had scrolled up.
+TEST_F(PortPanelTest, AppendMonitorKeepsTheLastLineInView) {
+  Start();
+  ASSERT_TRUE(window->isVisible());
+  auto* box = qobject_cast<QPlainTextEdit*>(window->Control("txtMonitor"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_GT(box->viewport()->height(), 50);
+  QScrollBar* bar = box->verticalScrollBar();
+  const auto expectAtTheEnd = [&] {
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect()));
+  };
+  for (int i = 0; i < 300; ++i) {
+    window->AppendMonitor(i % 2 ? "01 03 02 00 FD 79 C5" : "接收: ");
+  }
+  {
+    SCOPED_TRACE("300 lines");
+    expectAtTheEnd();
+  }
+  bar->setValue(0);
+  window->AppendMonitor("01 03 00 00 00 01 84 0A");
+  {
+    SCOPED_TRACE("after scrolling up");
+    expectAtTheEnd();
+  }
 }
 
 TEST_F(PortPanelTest, RestartRestoresTheStoredPortAndRate) {
