@@ -48,7 +48,7 @@ class NoStore final : public platform::SettingsStore {
 };
 
 // The two lines of a logged reply, in turn.
-const std::string kLines[2] = {"接收: ", "01 03 02 00 FD 78 35"};
+const std::string kLines[2] = {"接收: ", "01 03 02 00 FD 79 C5"};
 
 // A shown main window on virtual time, loaded, with nothing on the line.
 class BenchWindow {
