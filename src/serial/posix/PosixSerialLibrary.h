@@ -61,8 +61,6 @@ class PosixSerialLibrary final : public SerialLibrary {
   // The device path of a mapped port ("/dev/ttyUSB0"), "" for an unmapped number.
   std::string PortDescription(int port) const override;
 
-  const PortMap& Map() const { return map_; }
-
  private:
   struct OpenPort {
     int fd = -1;
