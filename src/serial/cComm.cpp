@@ -7,7 +7,9 @@
 #include "serial/Global.h"
 
 namespace serial {
+namespace {
 
+// Rounds to the nearest whole number, halves to the even neighbour.
 std::int64_t RoundHalfEven(double value) {
   const double floorValue = std::floor(value);
   const double fraction = value - floorValue;
@@ -15,6 +17,8 @@ std::int64_t RoundHalfEven(double value) {
   if (fraction > 0.5 || (fraction == 0.5 && (result % 2) != 0)) ++result;
   return result;
 }
+
+}  // namespace
 
 cComm::cComm(SerialLibrary& library, const platform::TickClock& clock)
     : library_(library), clock_(clock) {

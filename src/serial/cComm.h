@@ -95,7 +95,4 @@ class cComm {
   platform::Subscription timerSubscription_;
 };
 
-// Rounds to the nearest whole number, halves to the even neighbour.
-std::int64_t RoundHalfEven(double value);
-
 }  // namespace serial
