@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -165,6 +166,8 @@ HostLine PtyServer::ReadHostLine() const {
   return host;
 }
 
+bool PtyServer::ClearExclusive() const { return ioctl(slave_, TIOCNXCL) == 0; }
+
 void PtyServer::Queue(std::vector<Output> outputs, std::uint32_t now, std::uint32_t delayMs) {
   for (Output& output : outputs) {
     const std::uint32_t due = output.kind == Output::Kind::Reply ? now + delayMs : now;
@@ -197,7 +200,7 @@ void PtyServer::SendDue(std::uint32_t now, std::ostream& log) {
   }
 }
 
-int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std::ostream& log) {
+int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, std::ostream& log) {
   LineSettings lastLine = model.ActiveLine();
   std::uint8_t lastStation = model.ActiveStation();
   bool lastRebooting = model.Rebooting();
@@ -232,14 +235,31 @@ int PtyServer::Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std
 
     std::int32_t timeout = static_cast<std::int32_t>(model.MsUntilNextEvent());
     if (!pending_.empty()) timeout = std::min(timeout, std::max(0, MsUntil(pending_.front().dueTick, now)));
-    pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{master_, POLLIN, 0}, {controlFd, POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       log << "poll: " << std::strerror(errno) << '\n';
       return 1;
     }
-    if ((fds[1].revents & POLLIN) != 0) return 0;
+    if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+      char requests[16];
+      const ssize_t n = read(controlFd, requests, sizeof requests);
+      if (n == 0) return 0;  // the writing end is gone
+      bool stop = false;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (requests[i] == kStopRequest) stop = true;
+        if (requests[i] == kReleaseRequest) {
+          if (ClearExclusive()) {
+            log << "exclusive mode cleared\n" << std::flush;
+          } else {
+            log << "clearing exclusive mode: " << std::strerror(errno) << '\n' << std::flush;
+          }
+        }
+      }
+      if (stop) return 0;
+      continue;
+    }
     if ((fds[0].revents & POLLIN) == 0) {
       // We hold the slave open, so a hang-up means the pty itself is gone.
       if ((fds[0].revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) {

@@ -35,10 +35,17 @@ class PtyServer {
 
   const std::string& SlavePath() const { return slavePath_; }
 
-  // Serves until stopFd becomes readable (the signal self-pipe) or the pty fails. Replies wait
-  // replyDelayMs before they are written; automatic frames go out when they fall due.
-  // Returns 0 after a stop request, 1 after a failure of the pty.
-  int Run(Tw17Model& model, int stopFd, std::uint32_t replyDelayMs, std::ostream& log);
+  // Serves until a stop request arrives on controlFd (the signal self-pipe: kStopRequest, or
+  // its end) or the pty fails. kReleaseRequest clears the terminal's exclusive mode and serves
+  // on. Replies wait replyDelayMs before they are written; automatic frames go out when they
+  // fall due. Returns 0 after a stop request, 1 after a failure of the pty.
+  static constexpr char kStopRequest = 's';
+  static constexpr char kReleaseRequest = 'x';
+  int Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, std::ostream& log);
+
+  // Clears exclusive mode (TIOCEXCL) on the terminal. Our own slave keeps the pty alive, so a
+  // tool that ended without clearing it would otherwise lock every later open out.
+  bool ClearExclusive() const;
 
   // The host's settings as the slave's terminal settings show them now.
   HostLine ReadHostLine() const;

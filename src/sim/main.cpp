@@ -1,5 +1,6 @@
 // tw17-sim: a simulated TW17 module on a pseudo-terminal. Prints the slave's path as the first
-// line of standard output, logs frames to standard error, ends on SIGINT or SIGTERM.
+// line of standard output, logs frames to standard error, ends on SIGINT, SIGTERM or SIGHUP;
+// SIGUSR1 clears the terminal's exclusive mode.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,7 +36,10 @@ constexpr const char* kUsage =
     "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
     "  --reset-window-ms N  how long after power-up the module takes a reset of its\n"
     "                   communication settings, in milliseconds (default 2000)\n"
-    "  --help           show this text\n";
+    "  --help           show this text\n"
+    "The terminal stays open between the tool's sessions. A tool that ends without clearing\n"
+    "exclusive mode (TIOCEXCL) leaves every later open refused; send SIGUSR1\n"
+    "(kill -USR1 <pid>) to clear it.\n";
 
 struct Options {
   sim::ModuleConfig module;
@@ -124,14 +128,16 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
-int gStopWrite = -1;  // write end of the self-pipe; only the signal handler writes it
+int gControlWrite = -1;  // write end of the self-pipe; only the signal handlers write it
 
-extern "C" void OnStopSignal(int) {
+void Request(char request) {
   const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(gStopWrite, &byte, 1);
+  [[maybe_unused]] const ssize_t n = write(gControlWrite, &request, 1);
   errno = saved;
 }
+
+extern "C" void OnStopSignal(int) { Request(sim::PtyServer::kStopRequest); }
+extern "C" void OnReleaseSignal(int) { Request(sim::PtyServer::kReleaseRequest); }
 
 // Links path to target, replacing a stale link; refuses to replace anything else.
 bool MakeLink(const std::string& path, const std::string& target) {
@@ -180,13 +186,15 @@ int main(int argc, char** argv) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  gStopWrite = pipeFds[1];
+  gControlWrite = pipeFds[1];
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  action.sa_handler = OnReleaseSignal;
+  sigaction(SIGUSR1, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   sim::Tw17Model model(options->module, sim::MonotonicTick());

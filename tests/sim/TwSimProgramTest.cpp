@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -163,6 +164,7 @@ class SimProgram {
     return text.str();
   }
 
+  bool Signal(int signal) const { return pid_ > 0 && kill(pid_, signal) == 0; }
   bool Started() const { return pid_ > 0; }
   const std::string& LinkPath() const { return link_; }
 
@@ -316,6 +318,46 @@ TEST(TwSimProgram, OptionsSetStationRateAndFraming) {
   EXPECT_EQ(port.Transact(kReadTemperature, 1, 400).size(), 0U);  // station 1 is not it
 
   EXPECT_EQ(sim.Terminate(5000), 0);
+}
+
+// Whether the terminal is in exclusive mode: an open is refused (as it is for everyone but
+// root), or the open succeeds and the terminal says so.
+bool Exclusive(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == EBUSY;
+  int on = 0;
+  const bool ok = ioctl(fd, TIOCGEXCL, &on) == 0;
+  close(fd);
+  return ok && on != 0;
+}
+
+TEST(TwSimProgram, SigusrOneClearsTheExclusiveModeACrashedToolLeftBehind) {
+  SimProgram sim({});
+  ASSERT_TRUE(sim.Started());
+  const std::string path = sim.FirstLine(5000);
+  ASSERT_FALSE(path.empty());
+  {
+    // A tool that takes the port exclusively and ends without giving it back.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    close(fd);
+  }
+  ASSERT_TRUE(Exclusive(path)) << "the simulator's own descriptor keeps the flag";
+
+  ASSERT_TRUE(sim.Signal(SIGUSR1));
+  const std::int64_t deadline = NowMs() + 2000;
+  pollfd none{-1, 0, 0};
+  while (Exclusive(path) && NowMs() < deadline) poll(&none, 0, 10);
+  EXPECT_FALSE(Exclusive(path));
+
+  // It serves on: the next tool opens the port and is answered.
+  Port next(path);
+  ASSERT_TRUE(next.Open());
+  ASSERT_TRUE(next.SetLine(B9600));
+  EXPECT_EQ(next.Transact(kReadTemperature, 7, 2000).size(), 7U);
+  EXPECT_EQ(sim.Terminate(5000), 0);
+  EXPECT_NE(sim.Log().find("exclusive mode cleared"), std::string::npos) << sim.Log();
 }
 
 TEST(TwSimProgram, RejectsABadCommandLine) {
