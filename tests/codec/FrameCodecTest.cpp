@@ -80,9 +80,9 @@ TEST(CheckCrc, AcceptsOnlyTheRightTrailingBytes) {
   EXPECT_EQ(codec::CheckCRC(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x0A, 0x84}, 8), false);
   for (std::int16_t nums : {0, 1, 2}) EXPECT_EQ(codec::CheckCRC(good, nums), false) << nums;
   // Nums 3: the CRC of the first byte alone against bytes 1 and 2.
-  std::uint8_t lo = 0;
-  std::uint8_t hi = 0;
-  codec::GetCRC(Bytes{0x42}, 1, lo, hi);
+  const std::uint16_t crc = ReferenceCrc(Bytes{0x42});
+  const auto lo = static_cast<std::uint8_t>(crc & 0xFF);
+  const auto hi = static_cast<std::uint8_t>(crc >> 8);
   EXPECT_EQ(codec::CheckCRC(Bytes{0x42, lo, hi, 0x99}, 3), true);
   EXPECT_EQ(codec::CheckCRC(Bytes{0x42, lo, static_cast<std::uint8_t>(hi ^ 1)}, 3), false);
   EXPECT_EQ(codec::CheckCRC(Bytes{0x42, lo}, 3), std::nullopt);
