@@ -52,7 +52,7 @@ TEST(cCommSendTest, BitTimeIsRoundedOnlyAfterScaling) {
   Rig rig;
   rig.lib.AddPort(1);
   ASSERT_EQ(rig.comm->OpenComm(1, 9600, 0, 0), 0);
-  rig.lib.SetFailure(1, SioOp::GetBaud, 7);  // the port now answers 7 baud
+  rig.lib.SetReportedRate(1, 7);  // the port now answers 7 baud
   rig.comm->SendData(kRequest);
   EXPECT_EQ(rig.lib.Writes(1).at(0).writeTimeoutMs, 73143u);
 }

@@ -114,6 +114,8 @@ void SimSerialLibrary::Unplug(int port) {
   state.unplugged = true;
 }
 
+void SimSerialLibrary::SetReportedRate(int port, std::optional<int> rate) { State(port).reportedRate = rate; }
+
 void SimSerialLibrary::SetFailure(int port, SioOp op, int result) {
   State(port).failures[op] = result;
 }
@@ -307,7 +309,7 @@ int SimSerialLibrary::sio_getbaud(int port) {
   if (const int failed = Begin(SioOp::GetBaud, port)) return failed;
   PortState& state = State(port);
   if (!state.open || state.unplugged) return serial::kSioBadPort;
-  return state.line.rate;
+  return state.reportedRate.value_or(state.line.rate);
 }
 
 int SimSerialLibrary::sio_GetWriteTimeouts(int port, std::uint32_t& timeoutMs) {

@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ class SimSerialLibrary : public serial::SerialLibrary {
   // Makes every later call of op on port return result (non-zero) without effect.
   void SetFailure(int port, SioOp op, int result = serial::kSioBadParameter);
   void ClearFailure(int port, SioOp op);
+  // sio_getbaud on the open port answers rate (any value, odd ones included) instead of the
+  // line's rate; the line itself keeps its rate. nullopt goes back to the line's rate.
+  void SetReportedRate(int port, std::optional<int> rate);
 
   // --- Peers -------------------------------------------------------------------------------
   // Attaches a peer to port (replacing any earlier one); the port need not be present.
@@ -184,6 +188,7 @@ class SimSerialLibrary : public serial::SerialLibrary {
     int dtr = 0;
     int rts = 0;
     std::uint32_t writeTimeoutMs = 0;
+    std::optional<int> reportedRate;
     std::deque<InFlight> inbound;  // from the peer, not yet arrived
     std::deque<std::uint8_t> rx;   // arrived, not yet read
     std::uint64_t rxLineFreeUs = 0;
