@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
-#include <charconv>
 #include <vector>
 
 #include "app/Artwork.h"
@@ -18,6 +17,7 @@
 #include "app/QtSeams.h"
 #include "app/ShapeCircle.h"
 #include "app/WebAddress.h"
+#include "codec/FrameCodec.h"
 
 namespace app {
 namespace {
@@ -28,17 +28,6 @@ constexpr const char* kKeyBaudrate = "Baudrate";
 
 QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// A decimal whole number with optional spaces around it and an optional sign; nothing else.
-std::optional<int> ParseWholeNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // Colour number 0x00BBGGRR.
@@ -235,13 +224,13 @@ void frmMain::Load() {
     }
     // The stored value is the index chosen at the last open; a missing or unusable value selects
     // nothing, so the user picks a port.
-    const auto stored = ParseWholeNumber(
+    const auto stored = codec::ParseWholeNumber(
         seams_.settings.GetSetting(seams_.appName, kSection, kKeyComPort, ""));
     const int index = stored && *stored >= 0 && *stored < n ? *stored : -1;
     comboPort->setCurrentIndex(index);
   }
 
-  const auto baud = ParseWholeNumber(
+  const auto baud = codec::ParseWholeNumber(
       seams_.settings.GetSetting(seams_.appName, kSection, kKeyBaudrate, "0"));
   if (!baud || *baud < 0 || !SetListIndex("Combt", *baud)) SetListIndex("Combt", 0);
 }
@@ -278,8 +267,8 @@ void frmMain::cmdOpenPort_Click() {
   if (!oComm_) return;
   const std::string portText = Text("ComboPort");
   if (portText.empty()) return;
-  const auto port = ParseWholeNumber(std::string_view(portText).substr(3));  // after "COM"
-  const auto rate = ParseWholeNumber(Text("Combt"));
+  const auto port = codec::ParseWholeNumber(std::string_view(portText).substr(3));  // after "COM"
+  const auto rate = codec::ParseWholeNumber(Text("Combt"));
   if (!port || !rate || ListIndex("Combt") < 0) return;  // no rate chosen: like no port
   const int stopBit = ListIndex("StopBit");
   const int parity = ListIndex("Parity");

@@ -49,27 +49,6 @@ std::optional<std::uint8_t> ParseHexPiece(std::string_view piece) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::optional<std::int32_t> ParseDecimalPiece(std::string_view piece) {
-  while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-  if (piece.empty()) return std::nullopt;
-  bool negative = false;
-  if (piece.front() == '+' || piece.front() == '-') {
-    negative = piece.front() == '-';
-    piece.remove_prefix(1);
-  }
-  if (piece.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : piece) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
 
 bool GetCRC(std::span<const std::uint8_t> Data, std::int16_t Nums, std::uint8_t& crcL,
@@ -125,12 +104,33 @@ std::optional<Bytes> GetByteArrForHexString(std::string_view inHexString,
   return bytes;
 }
 
+std::optional<std::int32_t> ParseWholeNumber(std::string_view piece) {
+  while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+  if (piece.empty()) return std::nullopt;
+  bool negative = false;
+  if (piece.front() == '+' || piece.front() == '-') {
+    negative = piece.front() == '-';
+    piece.remove_prefix(1);
+  }
+  if (piece.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
 std::optional<std::vector<std::int32_t>> initArr_Long(std::string_view sArr) {
   if (sArr.empty()) return std::nullopt;
   std::vector<std::int32_t> values;
   while (true) {
     const auto cut = sArr.find(',');
-    const auto value = ParseDecimalPiece(sArr.substr(0, cut));
+    const auto value = ParseWholeNumber(sArr.substr(0, cut));
     if (!value) return std::nullopt;
     values.push_back(*value);
     if (cut == std::string_view::npos) break;

@@ -38,6 +38,10 @@ std::optional<Bytes> GetByteArrForHexString(std::string_view inHexString,
 // any piece is empty, not a whole number, or outside the 32-bit signed range.
 std::optional<std::vector<std::int32_t>> initArr_Long(std::string_view sArr);
 
+// A whole decimal number with an optional sign and spaces (only ' ') around it, within the
+// 32-bit signed range; nullopt for anything else. The pieces of initArr_Long are read so.
+std::optional<std::int32_t> ParseWholeNumber(std::string_view piece);
+
 // Appends CRC-16/MODBUS of all bytes of frame, low byte first: the request frame of its
 // leading bytes.
 void AppendCRC(Bytes& frame);
