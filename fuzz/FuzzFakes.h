@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/Catalogue.h"
 #include "device/View.h"
 #include "platform/Seams.h"
 #include "serial/SerialLibrary.h"
@@ -68,14 +69,11 @@ class CountingDialogs : public platform::Dialogs {
 class FuzzView : public device::View {
  public:
   FuzzView() {
-    const std::vector<std::string> bauds = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                                            "19200", "38400", "43000", "56000", "57600", "115200"};
-    lists_["bt"] = {bauds, -1};
-    lists_["sensor_type"] = {{"PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N", "RES"}, -1};
-    lists_["usart_stop"] = {{"1.0", "1.5", "2.0"}, -1};
-    lists_["usart_PS"] = {{"NONE", "ODD", "EVEN"}, -1};
-    lists_["DEP"] = {{"0", "1", "2", "3", "4"}, -1};
-    lists_["protocol"] = {{"协议1", "协议2"}, -1};
+    for (const device::Register& r : device::kRegisters) {
+      if (r.IsList()) {
+        lists_[std::string(r.read.target)] = {{r.entries.begin(), r.entries.end()}, -1};
+      }
+    }
     texts_["Slaveaddr"] = "1";
   }
 

@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "device/Catalogue.h"
+
 namespace app {
 
 enum class ControlKind {
@@ -63,19 +65,10 @@ inline constexpr std::string_view kCaptionPrefix = "TW17 调试软件 ";
 inline constexpr std::string_view kMonitorStartText =
     "本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n";
 
-inline constexpr std::string_view kBaudEntries[] = {"300",   "600",   "1200",  "2400",
-                                                    "4800",  "9600",  "19200", "38400",
-                                                    "43000", "56000", "57600", "115200"};
-inline constexpr std::string_view kStopBitEntries[] = {"1", "2"};
-inline constexpr std::string_view kParityEntries[] = {"None", "Odd", "Even"};
-inline constexpr std::string_view kUsartStopEntries[] = {"1.0", "1.5", "2.0"};
-inline constexpr std::string_view kUsartPsEntries[] = {"NONE", "ODD", "EVEN"};
-inline constexpr std::string_view kProtocolEntries[] = {"协议1", "协议2"};
-inline constexpr std::string_view kSensorEntries[] = {"PT100", "PT1000", "K", "J", "R", "S",
-                                                      "T",     "E",      "B", "N", "RES"};
-inline constexpr std::string_view kDepEntries[] = {"RS485_DE低电平", "RS485_DE高电平",
-                                                   "温控PWM（0-20）", "温控PWM（4-20）",
-                                                   "PWM远程控制"};
+// The port panel's own lists. Its rate list offers the module's rates, so it shows the
+// catalogue's baud entries; the module's lists take their entries from the catalogue too.
+inline constexpr std::string_view kPortStopBitEntries[] = {"1", "2"};
+inline constexpr std::string_view kPortParityEntries[] = {"None", "Odd", "Even"};
 
 using K = ControlKind;
 using A = TextAlign;
@@ -155,11 +148,11 @@ inline constexpr ControlRow kMainLayout[] = {
     // Port panel.
     {.name = "ComboPort", .parent = "Frame1", .kind = K::DropDownList, .left = 120, .top = 240,
      .width = 975, .height = 300, .fontPt = 9},
-    {.name = "Combt", .parent = "Frame1", .kind = K::DropDownList, .entries = kBaudEntries,
+    {.name = "Combt", .parent = "Frame1", .kind = K::DropDownList, .entries = device::kBaudEntries,
      .tip = "不支持43000", .left = 1200, .top = 240, .width = 1215, .height = 330, .fontPt = 10.5},
-    {.name = "StopBit", .parent = "Frame1", .kind = K::DropDownList, .entries = kStopBitEntries,
+    {.name = "StopBit", .parent = "Frame1", .kind = K::DropDownList, .entries = kPortStopBitEntries,
      .tip = "不支持1.5位", .left = 2520, .top = 240, .width = 1215, .height = 330, .fontPt = 10.5},
-    {.name = "Parity", .parent = "Frame1", .kind = K::DropDownList, .entries = kParityEntries,
+    {.name = "Parity", .parent = "Frame1", .kind = K::DropDownList, .entries = kPortParityEntries,
      .left = 2520, .top = 600, .width = 1215, .height = 330, .fontPt = 10.5},
     {.name = "cmdClosePort", .parent = "Frame1", .kind = K::Button, .text = "关闭", .left = 480,
      .top = 600, .width = 555, .height = 345, .fontPt = 9},
@@ -188,7 +181,7 @@ inline constexpr ControlRow kMainLayout[] = {
     {.name = "Command64", .parent = "Frame24", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 735, .height = 375},
     {.name = "usart_stop", .parent = "Frame24", .kind = K::DropDownList,
-     .entries = kUsartStopEntries, .tip = "PC端不支持1.5，可使用2.0停止位测试", .left = 960,
+     .entries = device::kStopBitsEntries, .tip = "PC端不支持1.5，可使用2.0停止位测试", .left = 960,
      .top = 360, .width = 1215, .height = 330, .fontPt = 10.5},
     {.name = "Command65", .parent = "Frame24", .kind = K::Button, .text = "读取", .left = 2280,
      .top = 360, .width = 735, .height = 375},
@@ -209,14 +202,15 @@ inline constexpr ControlRow kMainLayout[] = {
 
     {.name = "Command60", .parent = "Frame23", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 735, .height = 375},
-    {.name = "usart_PS", .parent = "Frame23", .kind = K::DropDownList, .entries = kUsartPsEntries,
-     .left = 960, .top = 360, .width = 1215, .height = 330, .fontPt = 10.5},
+    {.name = "usart_PS", .parent = "Frame23", .kind = K::DropDownList,
+     .entries = device::kParityEntries, .left = 960, .top = 360, .width = 1215, .height = 330,
+     .fontPt = 10.5},
     {.name = "Command55", .parent = "Frame23", .kind = K::Button, .text = "读取", .left = 2280,
      .top = 360, .width = 735, .height = 375},
 
     {.name = "Command6", .parent = "Frame7", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 735, .height = 375},
-    {.name = "bt", .parent = "Frame7", .kind = K::DropDownList, .entries = kBaudEntries,
+    {.name = "bt", .parent = "Frame7", .kind = K::DropDownList, .entries = device::kBaudEntries,
      .tip = "PC端不支持43000", .left = 960, .top = 360, .width = 1215, .height = 330,
      .fontPt = 10.5},
     {.name = "Command7", .parent = "Frame7", .kind = K::Button, .text = "读取", .left = 2280,
@@ -225,7 +219,7 @@ inline constexpr ControlRow kMainLayout[] = {
     {.name = "Command3", .parent = "Frame12", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 735, .height = 375},
     {.name = "protocol", .parent = "Frame12", .kind = K::DropDownCombo, .text = "请选择",
-     .entries = kProtocolEntries, .left = 960, .top = 360, .width = 1215, .height = 330,
+     .entries = device::kProtocolEntries, .left = 960, .top = 360, .width = 1215, .height = 330,
      .fontPt = 10.5},
     {.name = "Command24", .parent = "Frame12", .kind = K::Button, .text = "读取", .left = 2280,
      .top = 360, .width = 735, .height = 375},
@@ -263,7 +257,7 @@ inline constexpr ControlRow kMainLayout[] = {
     {.name = "Command34", .parent = "Frame4", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 855, .height = 375},
     {.name = "sensor_type", .parent = "Frame4", .kind = K::DropDownList,
-     .entries = kSensorEntries, .tip = "RTD型可选PT100/PT1000,TC型可选8种类型", .left = 1080,
+     .entries = device::kSensorEntries, .tip = "RTD型可选PT100/PT1000,TC型可选8种类型", .left = 1080,
      .top = 360, .width = 975, .height = 330, .fontPt = 10.5},
     {.name = "Command35", .parent = "Frame4", .kind = K::Button, .text = "读取", .left = 2160,
      .top = 360, .width = 855, .height = 375},
@@ -271,7 +265,7 @@ inline constexpr ControlRow kMainLayout[] = {
     // In the hidden frames.
     {.name = "Command17", .parent = "Frame10", .kind = K::Button, .text = "设置", .left = 120,
      .top = 360, .width = 735, .height = 375},
-    {.name = "DEP", .parent = "Frame10", .kind = K::DropDownList, .entries = kDepEntries,
+    {.name = "DEP", .parent = "Frame10", .kind = K::DropDownList, .entries = device::kDePinEntries,
      .tip = "DE脚输出功能", .left = 960, .top = 360, .width = 1215, .height = 300, .fontPt = 9},
     {.name = "Command16", .parent = "Frame10", .kind = K::Button, .text = "读取", .left = 2280,
      .top = 360, .width = 735, .height = 375},

@@ -11,8 +11,6 @@ namespace device {
 namespace {
 
 constexpr std::string_view kBaudList = "bt";
-constexpr int kUnsupportedBaudIndex = 8;  // "43000": the PC side cannot run it
-constexpr int kFallbackBaudIndex = 5;     // "9600"
 
 constexpr std::array<std::string_view, Protocol::kButtonCount> MakeButtonNames() {
   std::array<std::string_view, Protocol::kButtonCount> names{};
@@ -174,18 +172,18 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
 }
 
 void Protocol::oComm_OnComm() {
-  if (ReplyKind_ == -1) return;
+  if (ReplyKind_ == kIntakeOffKind) return;
   Timer1_.SetEnabled(false);
   Timer1_.SetEnabled(true);
 }
 
 void Protocol::Timer1_Timer() {
   Timer1_.SetEnabled(false);
-  if (ReplyKind_ != -1) ParseReply();
+  if (ReplyKind_ != kIntakeOffKind) ParseReply();
 }
 
 void Protocol::ParseReply() {
-  if (ReplyKind_ == -1) return;
+  if (ReplyKind_ == kIntakeOffKind) return;
   ReplyData_ = oComm_.GetData();
   // Decode and log this take even if a modal box below lets another take replace ReplyData.
   const codec::Bytes reply = ReplyData_;

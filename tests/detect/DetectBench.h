@@ -17,6 +17,7 @@
 #include "codec/FrameCodec.h"
 #include "detect/DetectionController.h"
 #include "detect/cAutoComm.h"
+#include "device/Catalogue.h"
 #include "device/Protocol.h"
 #include "device/View.h"
 #include "platform/Seams.h"
@@ -44,9 +45,9 @@ inline const Bytes kReadReply{0x01, 0x03, 0x02, 0x01, 0x2C, 0xB8, 0x09};
 
 inline const std::vector<std::int32_t> kRates{300,   600,   1200,  2400,  4800, 9600,
                                               19200, 38400, 56000, 57600, 115200};
-inline const std::vector<std::string> kCombtEntries{"300",   "600",   "1200",  "2400",
-                                                    "4800",  "9600",  "19200", "38400",
-                                                    "43000", "56000", "57600", "115200"};
+// The window's rate lists ("Combt" and "bt") show the catalogue's baud entries.
+inline const std::vector<std::string> kCombtEntries{std::begin(device::kBaudEntries),
+                                                    std::end(device::kBaudEntries)};
 
 inline std::string StartLine(int port, int rate) {
   return "开始检测: COM-" + std::to_string(port) + ", 波特率 = " + std::to_string(rate);

@@ -1,19 +1,23 @@
 #include "DeviceRig.h"
 
+#include <span>
 #include <utility>
+
+#include "device/Catalogue.h"
 
 namespace devicetest {
 
 namespace {
-
-const std::vector<std::string> kBauds = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                                         "19200", "38400", "43000", "56000", "57600", "115200"};
 
 FakeView::Control List(std::vector<std::string> entries) {
   FakeView::Control c;
   c.kind = FakeView::Kind::List;
   c.entries = std::move(entries);
   return c;
+}
+
+FakeView::Control List(std::span<const std::string_view> entries) {
+  return List(std::vector<std::string>(entries.begin(), entries.end()));
 }
 
 }  // namespace
@@ -27,20 +31,15 @@ FakeView::FakeView() {
   }
   controls_["Slaveaddr"].text = "0";
   controls_["ComboPort"] = List({"COM1"});
-  controls_["Combt"] = List(kBauds);
-  controls_["StopBit"] = List({"1", "2"});
-  controls_["Parity"] = List({"None", "Odd", "Even"});
-  controls_["usart_stop"] = List({"1.0", "1.5", "2.0"});
-  controls_["usart_PS"] = List({"NONE", "ODD", "EVEN"});
-  controls_["bt"] = List(kBauds);
-  controls_["sensor_type"] =
-      List({"PT100", "PT1000", "K", "J", "R", "S", "T", "E", "B", "N", "RES"});
-  controls_["DEP"] = List({"RS485_DE低电平", "RS485_DE高电平", "温控PWM（0-20）",
-                           "温控PWM（4-20）", "PWM远程控制"});
-  Control protocol = List({"协议1", "协议2"});
-  protocol.kind = Kind::Combo;
-  protocol.text = "请选择";
-  controls_["protocol"] = protocol;
+  controls_["Combt"] = List(device::kBaudEntries);
+  controls_["StopBit"] = List(std::vector<std::string>{"1", "2"});
+  controls_["Parity"] = List(std::vector<std::string>{"None", "Odd", "Even"});
+  // Every list register's list, with the catalogue's entries.
+  for (const device::Register& r : device::kRegisters) {
+    if (r.IsList()) controls_[std::string(r.read.target)] = List(r.entries);
+  }
+  controls_["protocol"].kind = Kind::Combo;
+  controls_["protocol"].text = "请选择";
   Control shape;
   shape.kind = Kind::Shape;
   shape.colour = 0x404040;  // dark grey
