@@ -1,9 +1,14 @@
 #include "app/MonitorBox.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <memory>
+
+#include "window/MonitorFile.h"
 
 namespace app {
 namespace {
@@ -41,6 +46,25 @@ std::string MonitorBox::Text() const {
   QString s = toPlainText();
   s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return s.toStdString();
+}
+
+QMenu* MonitorBox::CreateContextMenu(const QPoint& pos) {
+  QMenu* menu = createStandardContextMenu(pos);
+  menu->addSeparator();
+  const std::string_view entry = window::kSaveMonitorEntry;
+  QAction* save = menu->addAction(
+      QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
+  save->setObjectName(QStringLiteral("saveToFile"));
+  save->setEnabled(static_cast<bool>(saveHandler_));
+  connect(save, &QAction::triggered, this, [this] {
+    if (saveHandler_) saveHandler_();
+  });
+  return menu;
+}
+
+void MonitorBox::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu(CreateContextMenu(event->pos()));
+  menu->exec(event->globalPos());
 }
 
 }  // namespace app

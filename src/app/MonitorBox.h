@@ -6,11 +6,17 @@
 // ends, as the protocol sees it. SetText replaces everything (CLR sets " "). The user may type
 // into the box. The box keeps no undo history at all, neither of the program's appends nor of
 // the user's typing (one of every appended line would grow without bound).
+//
+// Its context menu is the text box's standard one with "保存到文件…" at its end, which calls
+// the save handler (the window's; without one the entry is disabled).
 #pragma once
 
 #include <QPlainTextEdit>
+#include <functional>
 #include <string>
 #include <string_view>
+
+class QMenu;
 
 namespace app {
 
@@ -21,6 +27,16 @@ class MonitorBox final : public QPlainTextEdit {
   void Append(std::string_view text);
   void SetText(std::string_view text);
   std::string Text() const;  // CR LF line ends
+
+  void SetSaveHandler(std::function<void()> handler) { saveHandler_ = std::move(handler); }
+  // The context menu for a click at pos (the box's coordinates); the caller owns it.
+  QMenu* CreateContextMenu(const QPoint& pos);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  std::function<void()> saveHandler_;
 };
 
 }  // namespace app

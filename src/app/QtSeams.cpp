@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -118,6 +119,24 @@ void QtDialogs::MsgBox(const std::string& text, const std::string& title, platfo
   const QString caption = title.empty() ? QCoreApplication::applicationName() : Q(title);
   QMessageBox box(qIcon, caption, Q(text), QMessageBox::Ok);
   box.exec();
+}
+
+std::optional<std::string> QtFileChooser::ChooseSaveFile(
+    const platform::SaveFileQuestion& question) {
+  const auto q = [](std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+  };
+  if (lastFolder_.isEmpty()) {
+    lastFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (lastFolder_.isEmpty() || !QDir(lastFolder_).exists()) lastFolder_ = QDir::homePath();
+  }
+  const QString filter = q(question.typeName) + QStringLiteral(" (") + q(question.typePattern) +
+                         QStringLiteral(");;") + QStringLiteral("所有文件 (*)");
+  const QString path = QFileDialog::getSaveFileName(
+      parent_, q(question.title), QDir(lastFolder_).filePath(q(question.suggestedName)), filter);
+  if (path.isEmpty()) return std::nullopt;
+  lastFolder_ = QFileInfo(path).absolutePath();
+  return path.toStdString();
 }
 
 void QtShell::Open(const std::string& target, const std::string& workingDir, int showMode) {

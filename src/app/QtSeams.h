@@ -16,6 +16,9 @@
 //               program for good. An unreadable or corrupt file reads as missing values.
 // QtDialogs     a modal QMessageBox; an empty title gives the application's name
 //               (QCoreApplication::applicationName(), "tw17" for the program).
+// QtFileChooser QFileDialog::getSaveFileName over its parent window, starting in the user's
+//               documents folder, later in the folder chosen last; the type filter is the
+//               question's pattern, then all files.
 // QtShell       QDesktopServices::openUrl. A target with a scheme opens as a URL, anything else as
 //               a file relative to workingDir. showMode has no equivalent on X11 or Wayland, where
 //               the desktop decides about activation; it is accepted and not used.
@@ -29,6 +32,7 @@
 #include "platform/Seams.h"
 
 class QSettings;
+class QWidget;
 
 namespace app {
 
@@ -81,6 +85,16 @@ class QtDialogs final : public platform::Dialogs {
  public:
   void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
               platform::MsgButtons buttons) override;
+};
+
+class QtFileChooser final : public platform::FileChooser {
+ public:
+  explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
+  std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion& question) override;
+
+ private:
+  QWidget* parent_;
+  QString lastFolder_;
 };
 
 class QtShell final : public platform::Shell {

@@ -18,6 +18,7 @@
 #include "app/ShapeCircle.h"
 #include "app/WebAddress.h"
 #include "codec/FrameCodec.h"
+#include "window/MonitorFile.h"
 
 namespace app {
 namespace {
@@ -57,6 +58,10 @@ frmMain::frmMain(frmMainSeams seams, QWidget* parent)
   setFont(SongFont(kWindowFontPt));
   setFixedSize(kClientWidthDip, kClientHeightDip);
 
+  if (seams_.fileChooser == nullptr) {
+    ownFileChooser_ = std::make_unique<QtFileChooser>(this);
+    seams_.fileChooser = ownFileChooser_.get();
+  }
   Timer1_ = seams_.makeTimer();
   timerPCComm_ = seams_.makeTimer();
   Timer1_->SetEnabled(false);
@@ -151,6 +156,7 @@ void frmMain::WireControls() {
   connectClick("cmdClosePort", &frmMain::cmdClosePort_Click);
   connectClick("Command23", &frmMain::Command23_Click);
   connectClick("Command1", &frmMain::Command1_Click);
+  txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { SaveMonitor(); }); });
 
   // The closed port list shows the chosen entry's device path too.
   QComboBox* comboPort = List("ComboPort");
@@ -300,6 +306,10 @@ void frmMain::oComm_OnPortLost() {
 }
 
 void frmMain::Command23_Click() { txtMonitor_->SetText(" "); }
+
+void frmMain::SaveMonitor() {
+  window::SaveMonitorToFile(txtMonitor_->Text(), *seams_.fileChooser, seams_.dialogs);
+}
 
 void frmMain::Command1_Click() {
   if (detection_) detection_->Command1_Click();

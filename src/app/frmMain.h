@@ -16,6 +16,9 @@
 // presses the protocol by its name; Command1 starts a detection; the change, click and
 // validate (focus leaving) events of `bt` run the protocol's guard.
 //
+// The monitor box's context menu ends with "保存到文件…": the box's text goes to a file the
+// user picks (window/MonitorFile.h), a failure to write it gives one warning box.
+//
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
 // close button does; no message box. During a detection the detector owns the port and the
@@ -52,6 +55,8 @@ struct frmMainSeams {
   platform::SettingsStore& settings;
   platform::EventPump& pump;
   std::string appName;  // the settings store's application name
+  // The monitor box's "保存到文件…" asks here; null: Qt's file dialog over the window.
+  platform::FileChooser* fileChooser = nullptr;
 };
 
 class frmMain final : public QWidget, public device::View, public detect::DetectionView {
@@ -114,8 +119,10 @@ class frmMain final : public QWidget, public device::View, public detect::Detect
   void Command1_Click();
   void CommandButton_Click(std::string_view name);
   void oComm_OnPortLost();
+  void SaveMonitor();
 
   frmMainSeams seams_;
+  std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::Timer> Timer1_;
   std::unique_ptr<platform::Timer> timerPCComm_;
   std::unique_ptr<serial::cComm> oComm_;

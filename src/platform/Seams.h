@@ -1,10 +1,12 @@
 // The outside world as the core sees it: time, timers, "let pending events run", the settings
-// store, message boxes and the shell. Production plugs in Qt and the operating system; tests
-// plug in virtual time and recorders.
+// store, message boxes, the save dialog and the shell. Production plugs in Qt and the operating
+// system; tests plug in virtual time and recorders.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Event.h"
 
@@ -60,6 +62,23 @@ class Dialogs {
   virtual ~Dialogs() = default;
   virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon,
                       MsgButtons buttons) = 0;
+};
+
+// What a save dialog asks. Texts are UTF-8; typePattern is like "*.txt" (the dialog offers it
+// and all files).
+struct SaveFileQuestion {
+  std::string_view title;
+  std::string_view suggestedName;
+  std::string_view typeName;
+  std::string_view typePattern;
+};
+
+// The platform's modal "save as" dialog. The chosen path is UTF-8; nullopt when the user
+// cancels. The dialog itself asks before an existing file is replaced.
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  virtual std::optional<std::string> ChooseSaveFile(const SaveFileQuestion& question) = 0;
 };
 
 // Opens a file or web address with its default action. showMode is the Windows show command

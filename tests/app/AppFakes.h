@@ -1,11 +1,13 @@
 // Recording fakes of the seams the windows use: message boxes that fail the test when one comes
-// unexpected, an in-memory settings store, and a shell that records what it was asked to open.
+// unexpected, an in-memory settings store, a save dialog that answers what the test set, and a
+// shell that records what it was asked to open.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -76,6 +78,17 @@ class MemoryStore final : public platform::SettingsStore {
  private:
   std::map<Key, std::string> values_;
   int saves_ = 0;
+};
+
+// Answers every save dialog with `answer` (nullopt: the user cancels) and counts the questions.
+class ScriptedFileChooser final : public platform::FileChooser {
+ public:
+  std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion&) override {
+    ++asked;
+    return answer;
+  }
+  std::optional<std::string> answer;
+  int asked = 0;
 };
 
 struct OpenCall {

@@ -38,6 +38,7 @@ class WindowTest : public ::testing::Test {
         .settings = settingsOverride ? *settingsOverride : store,
         .pump = pump,
         .appName = "tw17",
+        .fileChooser = &fileChooser,
     });
   }
   // Builds and shows (so loads) the window.
@@ -73,6 +74,7 @@ class WindowTest : public ::testing::Test {
   testsupport::SimSerialLibrary library{time};
   RecordingDialogs dialogs;
   MemoryStore store;
+  ScriptedFileChooser fileChooser;
   platform::SettingsStore* settingsOverride = nullptr;  // e.g. the real store on a file
   testsupport::VirtualPump pump{time};
   std::unique_ptr<app::frmMain> window;  // last: destroyed first

@@ -1,0 +1,88 @@
+#include "window/MonitorFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace window {
+namespace {
+
+struct Cause {
+  int error;
+  std::string_view text;
+};
+
+// The causes a technician can act on, in their words; anything else keeps the system's.
+constexpr std::array<Cause, 7> kCauses{{
+    {EACCES, "没有写入权限"},
+    {EPERM, "没有写入权限"},
+    {ENOENT, "文件夹不存在"},
+    {ENOTDIR, "路径中有一项不是文件夹"},
+    {EISDIR, "这是一个文件夹"},
+    {EROFS, "磁盘只读"},
+    {ENOSPC, "磁盘已满"},
+}};
+
+std::string CauseOf(int error) {
+  for (const Cause& cause : kCauses) {
+    if (cause.error == error) return std::string(cause.text);
+  }
+  if (error == 0) return "写入失败";
+  return "写入失败 (" + std::string(std::strerror(error)) + ")";
+}
+
+std::filesystem::path FromUtf8(const std::string& path) {
+  // char8_t makes the conversion UTF-8 on every platform (wide on Windows).
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+}  // namespace
+
+std::string ToCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> WriteMonitorFile(const std::string& path, std::string_view text) {
+  if (path.empty()) return CauseOf(ENOENT);
+  const std::string content = ToCrLf(text);
+  errno = 0;
+  std::ofstream file(FromUtf8(path), std::ios::binary | std::ios::trunc);
+  if (!file.is_open()) return CauseOf(errno);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.flush();
+  // A full disk shows only when the buffer goes out, so the close counts as much as the write.
+  const bool written = static_cast<bool>(file);
+  const int writeError = errno;
+  file.close();
+  if (!written || file.fail()) return CauseOf(writeError != 0 ? writeError : errno);
+  return std::nullopt;
+}
+
+bool SaveMonitorToFile(std::string_view text, platform::FileChooser& chooser,
+                       platform::Dialogs& dialogs) {
+  const std::optional<std::string> path = chooser.ChooseSaveFile(kSaveMonitorQuestion);
+  if (!path) return false;
+  const std::optional<std::string> cause = WriteMonitorFile(*path, text);
+  if (!cause) return true;
+  dialogs.MsgBox("无法保存到文件“" + *path + "”: " + *cause, std::string(kSaveMonitorQuestion.title),
+                 platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+  return false;
+}
+
+}  // namespace window
