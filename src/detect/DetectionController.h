@@ -17,28 +17,12 @@
 #include <vector>
 
 #include "detect/cAutoComm.h"
+#include "device/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
 
 namespace detect {
-
-// What a detection needs of the window. Controls are named by their object names.
-class DetectionView {
- public:
-  virtual ~DetectionView() = default;
-
-  // Appends text and CR LF to the monitor box and scrolls to its end.
-  virtual void AppendMonitor(const std::string& text) = 0;
-  // Selects the first entry of a list whose text equals text; returns false and leaves the
-  // selection unchanged when no entry does.
-  virtual bool SelectListText(std::string_view list, std::string_view text) = 0;
-  // Selects entry index; returns false and changes nothing when the list has no such entry.
-  virtual bool SetListIndex(std::string_view list, int index) = 0;
-  virtual void SetText(std::string_view control, const std::string& text) = 0;
-  virtual bool IsEnabled(std::string_view control) const = 0;
-  virtual void SetEnabled(std::string_view control, bool enabled) = 0;
-};
 
 // The probe: station 0, function 03, five registers from register 0.
 inline constexpr std::string_view kProbeText = "00 03 00 00 00 05";
@@ -51,7 +35,7 @@ class DetectionController {
   // lockedControls: the controls a detection disables and afterwards restores (cmdOpenPort,
   // cmdClosePort and every read, set and fixed-command button); Command1 is handled apart.
   DetectionController(serial::cComm& oComm, platform::Timer& Timer1, platform::EventPump& pump,
-                      DetectionView& view, ReplyKindSetter setReplyKind,
+                      device::View& view, ReplyKindSetter setReplyKind,
                       std::vector<std::string> lockedControls);
   ~DetectionController();
   DetectionController(const DetectionController&) = delete;
@@ -76,7 +60,7 @@ class DetectionController {
   serial::cComm& oComm_;
   platform::Timer& Timer1_;
   platform::EventPump& pump_;
-  DetectionView& view_;
+  device::View& view_;
   ReplyKindSetter setReplyKind_;
   std::vector<std::string> lockedControls_;
 

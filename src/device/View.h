@@ -1,6 +1,8 @@
-// What the request pipeline and the register maps need of the main window: named text fields
-// and lists, the auto-send indicator's fill colour, the monitor box and the regional decimal
-// separator. Controls are named by their object names ("TC", "bt", "protocol", ...).
+// The main window as the core sees it: named text fields and lists, enabled states, the
+// auto-send indicator's fill colour, the monitor box and the regional decimal separator. The
+// request pipeline, the register maps and the detection all use this one interface; every
+// front end implements it (window::MainView adds what the window model needs). Controls are
+// named by their object names ("TC", "bt", "protocol", ...).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,14 @@ class View {
   // entry replaces the text). Returns false and changes nothing when the list has no such index.
   // Setting the selection raises the list's click/change events as a user's pick would.
   virtual bool SetListIndex(std::string_view control, int index) = 0;
+  // Selects the first entry whose text equals text; returns false and leaves the selection
+  // unchanged when no entry does.
+  virtual bool SelectListText(std::string_view control, std::string_view text) = 0;
   virtual int ListCount(std::string_view control) const = 0;
   virtual std::string ListItem(std::string_view control, int index) const = 0;
+
+  virtual bool IsEnabled(std::string_view control) const = 0;
+  virtual void SetEnabled(std::string_view control, bool enabled) = 0;
 
   // Colour number 0x00BBGGRR: low byte red, next green, third blue.
   virtual void SetFillColor(std::string_view control, std::uint32_t colour) = 0;

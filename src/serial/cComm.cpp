@@ -55,6 +55,7 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                              std::int32_t Parity) {
+  LastOpenFault_ = OpenFault::None;
   if (PortOpen_) return kAlreadyOpen;
   PortNumber_ = ComPort;
   BaudCode_ = static_cast<std::int16_t>(BaudToCode(Baudrate));
@@ -68,10 +69,12 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
   if (oTimer_ != nullptr) oTimer_->SetEnabled(false);
   if (library_.sio_open(PortNumber_) != 0) {
     library_.sio_close(PortNumber_);
+    LastOpenFault_ = OpenFault::PortRefused;
     return kLibraryFailed;
   }
   if (!ConfigurePort()) {
     library_.sio_close(PortNumber_);
+    LastOpenFault_ = OpenFault::SettingRefused;
     return kLibraryFailed;
   }
   PortOpen_ = true;

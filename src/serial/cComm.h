@@ -40,6 +40,11 @@ class cComm {
   // write time-out is divided by), kAlreadyOpen or kRateNotInTable.
   std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                         std::int32_t Parity);
+  // Which step of the last OpenComm that returned kLibraryFailed failed: the library's open
+  // (the port is absent or held by another program) or a line setting. None after any other
+  // result.
+  enum class OpenFault { None, PortRefused, SettingRefused };
+  OpenFault LastOpenFault() const { return LastOpenFault_; }
   // Closes the port number in use, open or not. The poll keeps running.
   void CloseComm();
   // Writes the whole array under a write time-out scaled to the rate (512 ms at 1200 baud and
@@ -77,6 +82,7 @@ class cComm {
   std::vector<std::uint8_t> RxChunk_;
   std::vector<std::uint8_t> RxBuffer_;
   std::int32_t DataLen_ = 0;
+  OpenFault LastOpenFault_ = OpenFault::None;
   std::uint32_t LastRxTick_ = 0;
   bool RxIdle_ = true;
   std::int32_t FrameGapMs_ = 100;

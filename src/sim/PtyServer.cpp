@@ -1,5 +1,7 @@
 #include "sim/PtyServer.h"
 
+#include "platform/SteadyTickClock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -63,14 +65,6 @@ std::int32_t MsUntil(std::uint32_t due, std::uint32_t now) {
 }
 
 }  // namespace
-
-std::uint32_t MonotonicTick() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000U +
-                  static_cast<std::uint64_t>(ts.tv_nsec) / 1000000U;
-  return static_cast<std::uint32_t>(ms);
-}
 
 std::optional<PtyServer> PtyServer::Create(const LineSettings& initialLine, std::string& error) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -228,7 +222,7 @@ int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, 
 
   std::array<std::uint8_t, 512> buffer{};
   while (true) {
-    std::uint32_t now = MonotonicTick();
+    std::uint32_t now = platform::SteadyTicks();
     Queue(model.Advance(now), now, replyDelayMs);
     reportChanges();
     SendDue(now, log);
@@ -278,7 +272,7 @@ int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, 
     if (count == 0) continue;
     // Bring the model to the moment of the read first: a reboot that ended meanwhile must not
     // make these bytes "lost", nor the old line settings judge them.
-    now = MonotonicTick();
+    now = platform::SteadyTicks();
     Queue(model.Advance(now), now, replyDelayMs);
     reportChanges();
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));

@@ -71,7 +71,4 @@ class PtyServer {
   std::deque<Pending> pending_;
 };
 
-// Milliseconds of CLOCK_MONOTONIC as a wrapping 32-bit tick.
-std::uint32_t MonotonicTick();
-
 }  // namespace sim

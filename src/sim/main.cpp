@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SteadyTickClock.h"
 #include "sim/PtyServer.h"
 #include "sim/Tw17Model.h"
 
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
   sigaction(SIGUSR1, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  sim::Tw17Model model(options->module, sim::MonotonicTick());
+  sim::Tw17Model model(options->module, platform::SteadyTicks());
   std::string error;
   auto server = sim::PtyServer::Create(model.ActiveLine(), error);
   if (!server) {

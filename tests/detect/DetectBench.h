@@ -62,7 +62,7 @@ inline std::string RecvLine(const Bytes& data) {
 inline const std::string kDoneLine = "检测完成!";
 
 // Records what the controller does to the window, in order.
-class FakeView : public detect::DetectionView {
+class FakeView : public device::View {
  public:
   explicit FakeView(testsupport::VirtualTime& time) : time_(time) {}
 
@@ -105,6 +105,25 @@ class FakeView : public detect::DetectionView {
     journal.push_back("enable " + std::string(control) + " " + (on ? "1" : "0"));
     enabled[std::string(control)] = on;
   }
+  // The rest of the view, which a detection does not use.
+  std::string Text(std::string_view control) const override {
+    const auto it = texts.find(std::string(control));
+    return it == texts.end() ? "" : it->second;
+  }
+  int ListIndex(std::string_view list) const override {
+    const auto it = selection.find(std::string(list));
+    return it == selection.end() ? -1 : it->second;
+  }
+  int ListCount(std::string_view list) const override {
+    const auto it = lists.find(std::string(list));
+    return it == lists.end() ? 0 : static_cast<int>(it->second.size());
+  }
+  std::string ListItem(std::string_view list, int index) const override {
+    if (index < 0 || index >= ListCount(list)) return "";
+    return lists.at(std::string(list)).at(static_cast<std::size_t>(index));
+  }
+  void SetFillColor(std::string_view, std::uint32_t) override {}
+  std::string DecimalSeparator() const override { return "."; }
 
   std::string Selected(const std::string& list) const {
     const auto it = selection.find(list);
@@ -167,6 +186,14 @@ class WindowView : public device::View {
   void SetFillColor(std::string_view control, std::uint32_t colour) override {
     colours[std::string(control)] = colour;
   }
+  bool SelectListText(std::string_view control, std::string_view text) override {
+    for (int i = 0; i < ListCount(control); ++i) {
+      if (ListItem(control, i) == text) return SetListIndex(control, i);
+    }
+    return false;
+  }
+  bool IsEnabled(std::string_view) const override { return true; }
+  void SetEnabled(std::string_view, bool) override {}
   void AppendMonitor(const std::string& text) override { monitor.push_back({time_.Now(), text}); }
   std::string DecimalSeparator() const override { return "."; }
 

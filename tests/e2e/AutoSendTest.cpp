@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "E2eFixture.h"
-#include "app/ShapeCircle.h"
+#include "ui_qt/ShapeCircle.h"
 
 namespace e2e {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
 
   // The register reads 0 now: the indicator turns black.
   ASSERT_TRUE(PressAndAwaitReply("Command2").has_value());
-  auto* shape = dynamic_cast<app::ShapeCircle*>(window->Control("autosenden"));
+  auto* shape = dynamic_cast<ui_qt::ShapeCircle*>(window->Control("autosenden"));
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->Fill(), QColor(0, 0, 0));
 }

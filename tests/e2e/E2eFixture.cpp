@@ -50,10 +50,10 @@ void E2eTest::StartWindow() {
   const std::string map = "1=" + sim->SlavePath();
   ASSERT_EQ(setenv(serial::PortMap::kEnvironmentVariable, map.c_str(), 1), 0);
   library = serial::MakeSystemSerialLibrary();
-  window = std::make_unique<app::frmMain>(app::frmMainSeams{
+  window = std::make_unique<ui_qt::QtMainWindow>(window::frmMainSeams{
       .library = *library,
       .clock = clock,
-      .makeTimer = [] { return std::make_unique<app::QtTimer>(); },
+      .makeTimer = [] { return std::make_unique<ui_qt::QtTimer>(); },
       .dialogs = dialogs,
       .settings = settings,
       .pump = pump,

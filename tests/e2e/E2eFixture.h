@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "SimProcess.h"
-#include "app/AppFakes.h"
-#include "app/QtSeams.h"
-#include "app/frmMain.h"
+#include "support/AppFakes.h"
+#include "platform/SteadyTickClock.h"
+#include "ui_qt/QtSeams.h"
+#include "ui_qt/QtMainWindow.h"
 #include "serial/SystemSerialLibrary.h"
 #include "serial/posix/PortMap.h"
 
@@ -87,11 +88,11 @@ class E2eTest : public ::testing::Test {
 
   std::unique_ptr<SimProcess> sim;
   std::unique_ptr<serial::SerialLibrary> library;
-  app::QtTickClock clock;
-  app::QtEventPump pump;
-  app::QtSettingsStore settings;
+  platform::SteadyTickClock clock;
+  ui_qt::QtEventPump pump;
+  ui_qt::QtSettingsStore settings;
   apptest::RecordingDialogs dialogs;
-  std::unique_ptr<app::frmMain> window;  // last: destroyed first, closing the port
+  std::unique_ptr<ui_qt::QtMainWindow> window;  // last: destroyed first, closing the port
 };
 
 }  // namespace e2e

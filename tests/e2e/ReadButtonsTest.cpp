@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "E2eFixture.h"
-#include "app/ShapeCircle.h"
+#include "ui_qt/ShapeCircle.h"
 #include "device/CommandTables.h"
 
 namespace e2e {
@@ -16,7 +16,7 @@ namespace {
 
 using Check = std::function<void()>;
 
-std::set<std::string> VisibleReadButtons(app::frmMain& window) {
+std::set<std::string> VisibleReadButtons(ui_qt::QtMainWindow& window) {
   std::set<std::string> names;
   for (const device::ReadCommand& row : device::kReadCommands) {
     QWidget* button = window.Control(row.button);
@@ -73,7 +73,7 @@ TEST_F(ReadButtons, EveryVisibleReadButtonShowsTheModulesValue) {
       {"Command36", exact("random_ID", std::to_string(*hardwareId))},
       {"Command2",
        [this] {
-         auto* shape = dynamic_cast<app::ShapeCircle*>(window->Control("autosenden"));
+         auto* shape = dynamic_cast<ui_qt::ShapeCircle*>(window->Control("autosenden"));
          ASSERT_NE(shape, nullptr);
          EXPECT_EQ(shape->Fill(), QColor(0, 0, 0)) << "auto-send off paints the indicator black";
        }},

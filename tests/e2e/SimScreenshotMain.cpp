@@ -12,8 +12,9 @@
 #include <cstdlib>
 
 #include "SimProcess.h"
-#include "app/QtSeams.h"
-#include "app/frmMain.h"
+#include "platform/SteadyTickClock.h"
+#include "ui_qt/QtSeams.h"
+#include "ui_qt/QtMainWindow.h"
 #include "serial/SystemSerialLibrary.h"
 #include "serial/posix/PortMap.h"
 
@@ -27,7 +28,7 @@ class PrintedDialogs final : public platform::Dialogs {
   }
 };
 
-int Received(app::frmMain& window) {
+int Received(ui_qt::QtMainWindow& window) {
   const std::string text = window.Text("txtMonitor");
   int count = 0;
   for (auto at = text.find("接收: "); at != std::string::npos; at = text.find("接收: ", at + 1)) {
@@ -36,7 +37,7 @@ int Received(app::frmMain& window) {
   return count;
 }
 
-void Click(app::frmMain& window, const char* name) {
+void Click(ui_qt::QtMainWindow& window, const char* name) {
   if (auto* button = qobject_cast<QPushButton*>(window.Control(name))) button->click();
 }
 
@@ -59,14 +60,14 @@ int main(int argc, char** argv) {
   const std::string map = "1=" + sim.SlavePath();
   setenv(serial::PortMap::kEnvironmentVariable, map.c_str(), 1);
   const auto library = serial::MakeSystemSerialLibrary();
-  app::QtTickClock clock;
-  app::QtEventPump pump;
-  app::QtSettingsStore settings;
+  platform::SteadyTickClock clock;
+  ui_qt::QtEventPump pump;
+  ui_qt::QtSettingsStore settings;
   PrintedDialogs dialogs;
-  app::frmMain window(app::frmMainSeams{
+  ui_qt::QtMainWindow window(window::frmMainSeams{
       .library = *library,
       .clock = clock,
-      .makeTimer = [] { return std::make_unique<app::QtTimer>(); },
+      .makeTimer = [] { return std::make_unique<ui_qt::QtTimer>(); },
       .dialogs = dialogs,
       .settings = settings,
       .pump = pump,

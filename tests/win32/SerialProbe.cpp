@@ -10,7 +10,7 @@
 //   getbaud P -> getbaud RC          gettimeout P -> gettimeout RC MS
 //   settimeout P MS -> settimeout RC
 //   read P -> read RC MICROSECONDS HEX          write P HEX -> write RC
-//   flood P COUNT -> flood RC MS     (COUNT bytes in one sio_write, timed by Win32TickClock)
+//   flood P COUNT -> flood RC MS     (COUNT bytes in one sio_write, timed by the steady tick clock)
 //   describe P -> describe TEXT
 //   copen P BAUD STOP PARITY -> copen STATUS PORTOPEN     cclose -> cclose PORTOPEN
 //   csend HEX -> csend ONSENDCOUNT   cflood COUNT -> cflood MS
@@ -28,7 +28,7 @@
 #include "serial/cComm.h"
 #include "serial/win32/DcbSettings.h"
 #include "serial/win32/Win32SerialLibrary.h"
-#include "serial/win32/Win32TickClock.h"
+#include "platform/SteadyTickClock.h"
 #include "support/VirtualTime.h"
 
 namespace {
@@ -183,7 +183,7 @@ class Probe {
   }
 
   serial::Win32SerialLibrary library_;
-  serial::Win32TickClock clock_;
+  platform::SteadyTickClock clock_;
   testsupport::VirtualTime time_;
   testsupport::VirtualTimer timer_;  // outlives comm_, which disables it when destroyed
   serial::cComm comm_;

@@ -1,0 +1,308 @@
+#include "ui_qt/QtMainWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui_qt/Artwork.h"
+#include "ui_qt/MonitorBox.h"
+#include "ui_qt/QtSeams.h"
+#include "ui_qt/QtText.h"
+#include "ui_qt/ShapeCircle.h"
+#include "window/Layout.h"
+#include "window/WebAddress.h"
+
+namespace ui_qt {
+namespace {
+
+using window::ControlKind;
+using window::ControlRow;
+using window::TextAlign;
+
+// Colour number 0x00BBGGRR.
+QColor FromColourNumber(std::uint32_t colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+Qt::Alignment ToQt(TextAlign align) {
+  switch (align) {
+    case TextAlign::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+    case TextAlign::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TextAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+QtMainWindow::QtMainWindow(window::frmMainSeams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  RegisterFontSubstitutes();
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(Q(window::kCaptionPrefix) + Q(window::kWebAddress));
+  setWindowIcon(AppIcon());
+  setFont(SongFont(window::kWindowFontPt));
+  setFixedSize(window::kClientWidthDip, window::kClientHeightDip);
+  BuildControls();
+  if (seams.fileChooser == nullptr) {
+    ownFileChooser_ = std::make_unique<QtFileChooser>(this);
+    seams.fileChooser = ownFileChooser_.get();
+  }
+  model_ = std::make_unique<window::frmMain>(*this, std::move(seams));
+  WireControls();
+}
+
+QtMainWindow::~QtMainWindow() { model_.reset(); }
+
+void QtMainWindow::BuildControls() {
+  for (const ControlRow& c : window::kMainLayout) {
+    QWidget* parent = c.parent.empty() ? this : controls_.at(std::string(c.parent));
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ControlKind::Frame:
+        w = new QGroupBox(Q(c.text), parent);
+        break;
+      case ControlKind::Label: {
+        auto* label = new QLabel(Q(c.text), parent);
+        label->setAlignment(ToQt(c.align));
+        if (c.colour != window::kNoColour) {
+          QPalette palette = label->palette();
+          palette.setColor(QPalette::WindowText, FromColourNumber(c.colour));
+          label->setPalette(palette);
+        }
+        w = label;
+        break;
+      }
+      case ControlKind::Button:
+        w = new QPushButton(Q(c.text), parent);
+        break;
+      case ControlKind::TextBox: {
+        auto* edit = new QLineEdit(Q(c.text), parent);
+        edit->setAlignment(ToQt(c.align));
+        w = edit;
+        break;
+      }
+      case ControlKind::MonitorBox:
+        txtMonitor_ = new MonitorBox(parent);
+        txtMonitor_->SetText(c.text);
+        w = txtMonitor_;
+        break;
+      case ControlKind::DropDownList:
+      case ControlKind::DropDownCombo: {
+        auto* combo = new QComboBox(parent);
+        const bool typed = c.kind == ControlKind::DropDownCombo;
+        combo->setEditable(typed);
+        if (typed) combo->setInsertPolicy(QComboBox::NoInsert);
+        for (std::string_view entry : c.entries) combo->addItem(Q(entry));
+        combo->setCurrentIndex(-1);  // adding entries selects the first one
+        if (typed) combo->setEditText(Q(c.text));
+        // The wheel must not give a list the focus (and so change it) on its way past.
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->installEventFilter(this);
+        w = combo;
+        break;
+      }
+      case ControlKind::Shape:
+        autosenden_ = new ShapeCircle(parent);
+        if (c.colour != window::kNoColour) autosenden_->SetFill(FromColourNumber(c.colour));
+        w = autosenden_;
+        break;
+    }
+    w->setObjectName(Q(c.name));
+    w->setGeometry(window::TwipsToDip(c.left), window::TwipsToDip(c.top),
+                   window::TwipsToDip(c.width), window::TwipsToDip(c.height));
+    w->setFont(SongFont(c.fontPt > 0 ? c.fontPt : window::kWindowFontPt, c.bold));
+    if (!c.tip.empty()) w->setToolTip(Q(c.tip));
+    if (!c.visible) w->setVisible(false);
+    controls_.emplace(std::string(c.name), w);
+    names_.emplace(w, std::string(c.name));
+  }
+  // A shape lies on the window's surface, beneath the controls; CLR overlaps the monitor box and
+  // is drawn above it.
+  autosenden_->lower();
+  controls_.at("Command23")->raise();
+}
+
+void QtMainWindow::WireControls() {
+  for (const ControlRow& c : window::kMainLayout) {
+    const std::string name(c.name);
+    if (c.kind == ControlKind::Button) {
+      auto* button = static_cast<QPushButton*>(controls_.at(name));
+      connect(button, &QPushButton::clicked, this,
+              [this, name] { Guarded("button click", [&] { model_->Click(name); }); });
+    } else if (c.kind == ControlKind::DropDownList || c.kind == ControlKind::DropDownCombo) {
+      // A list's change event (a new entry, by the user or the program) and its click event (a
+      // user's pick, also of the same entry).
+      auto* combo = static_cast<QComboBox*>(controls_.at(name));
+      connect(combo, &QComboBox::currentIndexChanged, this,
+              [this, name] { Guarded("list change", [&] { model_->ListClick(name); }); });
+      connect(combo, &QComboBox::activated, this,
+              [this, name] { Guarded("list click", [&] { model_->ListClick(name); }); });
+    }
+  }
+  txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { model_->SaveMonitor(); }); });
+  // The closed port list shows the chosen entry's device path too.
+  QComboBox* comboPort = List("ComboPort");
+  connect(comboPort, &QComboBox::currentIndexChanged, this, [comboPort](int index) {
+    comboPort->setToolTip(index >= 0 ? comboPort->itemData(index, Qt::ToolTipRole).toString()
+                                     : QString());
+  });
+}
+
+bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* combo = qobject_cast<QComboBox*>(watched)) {
+    if (event->type() == QEvent::Wheel && !combo->hasFocus()) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+      const auto it = names_.find(watched);
+      if (it != names_.end()) {
+        const std::string name = it->second;
+        Guarded("focus out", [&] { model_->LostFocus(name); });
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void QtMainWindow::Present() {
+  if (!isVisible()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - rect().center());
+    }
+  }
+  show();
+  activateWindow();
+}
+
+void QtMainWindow::closeEvent(QCloseEvent* event) {
+  Guarded("unload", [this] { model_->Unload(); });
+  event->accept();
+}
+
+QWidget* QtMainWindow::Control(std::string_view name) const {
+  const auto it = controls_.find(std::string(name));
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+QComboBox* QtMainWindow::List(std::string_view name) const {
+  return qobject_cast<QComboBox*>(Control(name));
+}
+
+std::string QtMainWindow::Text(std::string_view control) const {
+  QWidget* w = Control(control);
+  if (!w) return {};
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText().toStdString();
+  if (w == txtMonitor_) return txtMonitor_->Text();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QPushButton*>(w)) return button->text().toStdString();
+  if (auto* frame = qobject_cast<QGroupBox*>(w)) return frame->title().toStdString();
+  return {};
+}
+
+void QtMainWindow::SetText(std::string_view control, const std::string& text) {
+  QWidget* w = Control(control);
+  if (!w) return;
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(Q(text));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (combo->isEditable()) {
+      combo->setEditText(Q(text));
+    } else {
+      // A pick-only list can show only one of its entries.
+      const int index = combo->findText(Q(text), Qt::MatchExactly);
+      if (index >= 0) SetListIndex(control, index);
+    }
+  } else if (w == txtMonitor_) {
+    txtMonitor_->SetText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(Q(text));
+  }
+}
+
+int QtMainWindow::ListIndex(std::string_view control) const {
+  const QComboBox* combo = List(control);
+  if (!combo) return -1;
+  const int index = combo->currentIndex();
+  // A combo whose typed text differs from its selected entry has no selection.
+  if (combo->isEditable() && index >= 0 && combo->currentText() != combo->itemText(index)) {
+    return -1;
+  }
+  return index;
+}
+
+bool QtMainWindow::SetListIndex(std::string_view control, int index) {
+  QComboBox* combo = List(control);
+  if (!combo || index < -1 || index >= combo->count()) return false;
+  const bool same = combo->currentIndex() == index;
+  combo->setCurrentIndex(index);
+  if (index >= 0 && combo->isEditable()) combo->setEditText(combo->itemText(index));
+  // Setting a list's selection raises its click event even when the entry stays the same.
+  if (same) model_->ListClick(control);
+  return true;
+}
+
+bool QtMainWindow::SelectListText(std::string_view control, std::string_view text) {
+  const QComboBox* combo = List(control);
+  if (!combo) return false;
+  const int index = combo->findText(Q(text), Qt::MatchExactly);
+  return index >= 0 && SetListIndex(control, index);
+}
+
+int QtMainWindow::ListCount(std::string_view control) const {
+  const QComboBox* combo = List(control);
+  return combo ? combo->count() : 0;
+}
+
+std::string QtMainWindow::ListItem(std::string_view control, int index) const {
+  const QComboBox* combo = List(control);
+  if (!combo || index < 0 || index >= combo->count()) return {};
+  return combo->itemText(index).toStdString();
+}
+
+bool QtMainWindow::IsEnabled(std::string_view control) const {
+  const QWidget* w = Control(control);
+  return w && w->isEnabled();
+}
+
+void QtMainWindow::SetEnabled(std::string_view control, bool enabled) {
+  if (QWidget* w = Control(control)) w->setEnabled(enabled);
+}
+
+void QtMainWindow::SetFillColor(std::string_view control, std::uint32_t colour) {
+  if (Control(control) == autosenden_) autosenden_->SetFill(FromColourNumber(colour));
+}
+
+void QtMainWindow::AppendMonitor(const std::string& text) { txtMonitor_->Append(text); }
+
+std::string QtMainWindow::DecimalSeparator() const {
+  return QLocale().decimalPoint().toStdString();
+}
+
+void QtMainWindow::SetListEntries(std::string_view list,
+                                  const std::vector<window::ListEntry>& entries) {
+  QComboBox* combo = List(list);
+  if (!combo) return;
+  combo->clear();
+  for (const window::ListEntry& entry : entries) {
+    combo->addItem(Q(entry.text));
+    if (!entry.tip.empty()) combo->setItemData(combo->count() - 1, Q(entry.tip), Qt::ToolTipRole);
+  }
+  combo->setCurrentIndex(-1);
+}
+
+void QtMainWindow::SetFocus(std::string_view control) {
+  if (QWidget* w = Control(control)) w->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace ui_qt

@@ -1,0 +1,34 @@
+// The main window as the window model drives it: device::View (the controls by name, the
+// monitor box) plus what the load and the port panel need. Each front end (ui_qt, ui_win32)
+// implements it by rendering the layout table; the model holds all behaviour.
+//
+// Events go the other way: the front end forwards a button's click (window::frmMain::Click),
+// a list's click or change (ListClick, also when the program set the selection, as
+// device::View::SetListIndex promises) and a control losing the focus (LostFocus) to the model.
+// A click on a disabled control never reaches the model.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/View.h"
+
+namespace window {
+
+struct ListEntry {
+  std::string text;
+  std::string tip;  // the entry's tool tip; "" for none
+};
+
+class MainView : public device::View {
+ public:
+  // Replaces every entry of a list; no entry is selected afterwards.
+  virtual void SetListEntries(std::string_view list, const std::vector<ListEntry>& entries) = 0;
+  // Moves the keyboard focus to a control.
+  virtual void SetFocus(std::string_view control) = 0;
+  // Shows the window (centred on the screen the first time) and brings it to the front.
+  virtual void Present() = 0;
+};
+
+}  // namespace window

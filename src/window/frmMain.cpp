@@ -1,0 +1,179 @@
+#include "window/frmMain.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "window/Layout.h"
+#include "window/MonitorFile.h"
+
+namespace window {
+
+frmMain::frmMain(MainView& view, frmMainSeams seams) : view_(view), seams_(std::move(seams)) {
+  Timer1_ = seams_.makeTimer();
+  timerPCComm_ = seams_.makeTimer();
+  Timer1_->SetEnabled(false);
+  Timer1_->SetInterval(kTimer1IntervalMs);
+}
+
+frmMain::~frmMain() { Unload(); }
+
+void frmMain::ShowWindow() {
+  Load();
+  view_.Present();
+}
+
+void frmMain::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  AllowMonitor_ = true;
+  oComm_ = std::make_unique<serial::cComm>(seams_.library, seams_.clock);
+  oComm_->InitObject(*timerPCComm_);
+  portLostSubscription_ = oComm_->OnPortLost.Subscribe([this] { oComm_OnPortLost(); });
+  protocol_ = std::make_unique<device::Protocol>(view_, seams_.dialogs, *oComm_, *Timer1_);
+  protocol_->SetAllowMonitor(AllowMonitor_);
+  // The idle detector (oAC) borrows oComm, so it comes after it; it does nothing until Command1.
+  std::vector<std::string> locked = {"cmdOpenPort", "cmdClosePort"};
+  for (std::string_view name : device::Protocol::ButtonNames()) locked.emplace_back(name);
+  detection_ = std::make_unique<detect::DetectionController>(
+      *oComm_, *Timer1_, seams_.pump, view_,
+      [this](std::int32_t kind) { protocol_->SetReplyKind(kind); }, std::move(locked));
+  SetButtonState();
+  view_.SetListIndex("StopBit", 0);
+  view_.SetListIndex("Parity", 0);
+
+  std::vector<std::int32_t> ports;
+  const std::int32_t n = oComm_->GetComPortList(ports);
+  if (n <= 0) {
+    seams_.dialogs.MsgBox(std::string(kNoPortText), "警告", platform::MsgIcon::Information,
+                          platform::MsgButtons::Ok);
+  } else {
+    std::vector<ListEntry> entries;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t port = ports[static_cast<std::size_t>(i)];
+      entries.push_back({"COM" + std::to_string(port), seams_.library.PortDescription(port)});
+    }
+    view_.SetListEntries("ComboPort", entries);
+    // The stored value is the index chosen at the last open; a missing or unusable value selects
+    // nothing, so the user picks a port.
+    const auto stored = codec::ParseWholeNumber(seams_.settings.GetSetting(
+        seams_.appName, std::string(kSettingsSection), std::string(kKeyComPort), ""));
+    const int index = stored && *stored >= 0 && *stored < n ? *stored : -1;
+    view_.SetListIndex("ComboPort", index);
+  }
+
+  const auto baud = codec::ParseWholeNumber(seams_.settings.GetSetting(
+      seams_.appName, std::string(kSettingsSection), std::string(kKeyBaudrate), "0"));
+  if (!baud || *baud < 0 || !view_.SetListIndex("Combt", *baud)) view_.SetListIndex("Combt", 0);
+}
+
+void frmMain::Unload() {
+  if (!loaded_ || unloaded_) return;
+  unloaded_ = true;
+  portLostSubscription_.Release();
+  oComm_->CloseComm();
+  detection_.reset();  // releases oAC
+  protocol_.reset();
+  oComm_.reset();  // its destruction stops the poll and closes the port once more
+}
+
+void frmMain::Click(std::string_view button) {
+  if (!Loaded()) return;
+  struct WindowButton {
+    std::string_view name;
+    void (frmMain::*handler)();
+  };
+  static constexpr std::array<WindowButton, 4> kHandlers{{
+      {"cmdOpenPort", &frmMain::cmdOpenPort_Click},
+      {"cmdClosePort", &frmMain::cmdClosePort_Click},
+      {"Command23", &frmMain::Command23_Click},
+      {"Command1", &frmMain::Command1_Click},
+  }};
+  static_assert(kHandlers.size() == std::size(kWindowButtons));
+  for (const WindowButton& b : kHandlers) {
+    if (b.name == button) {
+      (this->*b.handler)();
+      return;
+    }
+  }
+  protocol_->Press(button);
+}
+
+void frmMain::ListClick(std::string_view list) {
+  if (list == "bt" && Loaded()) protocol_->OnBtEvent();
+}
+
+void frmMain::LostFocus(std::string_view control) { ListClick(control); }
+
+void frmMain::SaveMonitor() {
+  if (seams_.fileChooser == nullptr) return;
+  SaveMonitorToFile(view_.Text("txtMonitor"), *seams_.fileChooser, seams_.dialogs);
+}
+
+void frmMain::SetButtonState() {
+  const bool open = oComm_ && oComm_->PortOpen();
+  view_.SetEnabled("ComboPort", !open);
+  view_.SetEnabled("cmdOpenPort", !open);
+  view_.SetEnabled("cmdClosePort", open);
+}
+
+void frmMain::SetPanelSettingsEnabled(bool enabled) {
+  for (const char* name : {"Command1", "Combt", "StopBit", "Parity"}) {
+    view_.SetEnabled(name, enabled);
+  }
+}
+
+void frmMain::cmdOpenPort_Click() {
+  const std::string portText = view_.Text("ComboPort");
+  if (portText.size() <= 3 || !portText.starts_with("COM")) return;  // no port chosen
+  const auto port = codec::ParseWholeNumber(std::string_view(portText).substr(3));
+  const auto rate = codec::ParseWholeNumber(view_.Text("Combt"));
+  if (!port || !rate || view_.ListIndex("Combt") < 0) return;  // no rate chosen: like no port
+  const int stopBit = view_.ListIndex("StopBit");
+  const int parity = view_.ListIndex("Parity");
+
+  const std::int32_t status = oComm_->OpenComm(*port, *rate, stopBit, parity);
+  SetButtonState();
+  seams_.settings.SaveSetting(seams_.appName, std::string(kSettingsSection),
+                              std::string(kKeyComPort), std::to_string(view_.ListIndex("ComboPort")));
+  seams_.settings.SaveSetting(seams_.appName, std::string(kSettingsSection),
+                              std::string(kKeyBaudrate), std::to_string(view_.ListIndex("Combt")));
+  // After a failed open the line settings stay changeable, so another rate can be tried.
+  SetPanelSettingsEnabled(!oComm_->PortOpen());
+  if (oComm_->PortOpen()) {
+    view_.SetFocus("cmdClosePort");
+  } else {
+    view_.AppendMonitor(portText + std::string(kOpenFailedText) + OpenFailureCause(status));
+  }
+}
+
+std::string frmMain::OpenFailureCause(std::int32_t status) const {
+  if (status == serial::cComm::kRateNotInTable) return std::string(kRateRefusedText);
+  if (oComm_->LastOpenFault() == serial::cComm::OpenFault::SettingRefused) {
+    return std::string(kSettingRefusedText);
+  }
+  return std::string(kPortRefusedText);
+}
+
+void frmMain::cmdClosePort_Click() {
+  oComm_->CloseComm();
+  SetButtonState();
+  SetPanelSettingsEnabled(true);
+  view_.SetFocus("cmdOpenPort");
+}
+
+void frmMain::oComm_OnPortLost() {
+  view_.AppendMonitor(std::string(kPortLostText));
+  // The detector's end restores the panel as it found it; touching it now would unlock the
+  // window in the middle of the detection.
+  if (detection_ && detection_->Detecting()) return;
+  SetButtonState();
+  SetPanelSettingsEnabled(true);
+}
+
+void frmMain::Command23_Click() { view_.SetText("txtMonitor", " "); }
+
+void frmMain::Command1_Click() { detection_->Command1_Click(); }
+
+}  // namespace window

@@ -1,0 +1,128 @@
+// The main window's behaviour, without a toolkit: its load and unload, the port panel, the
+// monitor box's CLR, the stored settings, the port-lost handling, and the wiring of every button
+// to the module protocol and the detection. A front end renders the layout table as a
+// MainView, forwards its events here and draws what the model sets.
+//
+// Everything outside the window comes in through frmMainSeams, so tests run the model on
+// virtual time with a simulated serial library. The view and the seams must outlive the model.
+//
+// Lifecycle: the constructor makes the two timers (Timer1 stopped at 300 ms, timerPCComm
+// untouched). Load() runs once, before the window is first shown: it creates oComm, lends it
+// timerPCComm, lists the ports and restores the stored choices. Unload() (the window closing,
+// or the model's destruction) closes the port and releases oComm. Until the load and after the
+// unload, oComm() is null and clicks do nothing.
+//
+// The module protocol (device::Protocol) and the detection (detect::DetectionController, which
+// holds oAC) are created by the load right after oComm, the protocol first so that its handlers
+// of OnComm and Timer1 run before the detector's. Every read, set and fixed-command button
+// presses the protocol by its name; Command1 starts a detection; the click, change and validate
+// (focus leaving) events of `bt` run the protocol's guard.
+//
+// Open: the chosen port at the chosen rate, stop bits and parity; both choices are stored
+// whatever the outcome. When the port opens, the focus moves to the close button (the open
+// button it was on is now disabled, and a stray key must not land in Slaveaddr). When it does
+// not, one monitor line tells why: "COMn 打开失败: " and "串口被占用" (the port is absent or
+// held), "不支持的波特率" (a rate the baud table lacks) or "串口设置被拒绝" (a line setting
+// refused); no message box, and the line settings stay changeable. Close moves the focus to the
+// open button likewise.
+//
+// The monitor box's context menu ends with "保存到文件…": the box's text goes to a file the
+// user picks (window/MonitorFile.h); a failure to write it gives one warning box.
+//
+// A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
+// closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
+// close button does; no message box. During a detection the detector owns the port and the
+// panel: only the line is appended, the detector goes on with its next try, and its end
+// restores the panel.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "detect/DetectionController.h"
+#include "device/Protocol.h"
+#include "platform/Seams.h"
+#include "serial/SerialLibrary.h"
+#include "serial/cComm.h"
+#include "window/MainView.h"
+
+namespace window {
+
+inline constexpr std::string_view kSettingsSection = "Config";
+inline constexpr std::string_view kKeyComPort = "ComPort";
+inline constexpr std::string_view kKeyBaudrate = "Baudrate";
+inline constexpr std::string_view kNoPortText = "未发现串口!";
+inline constexpr std::string_view kPortLostText = "串口已断开";
+inline constexpr std::string_view kOpenFailedText = " 打开失败: ";  // after "COMn"
+inline constexpr std::string_view kPortRefusedText = "串口被占用";
+inline constexpr std::string_view kRateRefusedText = "不支持的波特率";
+inline constexpr std::string_view kSettingRefusedText = "串口设置被拒绝";
+
+struct frmMainSeams {
+  serial::SerialLibrary& library;
+  const platform::TickClock& clock;
+  std::function<std::unique_ptr<platform::Timer>()> makeTimer;
+  platform::Dialogs& dialogs;
+  platform::SettingsStore& settings;
+  platform::EventPump& pump;
+  std::string appName;  // the settings store's application name
+  // The monitor box's "保存到文件…" asks here; a front end given none supplies its own.
+  platform::FileChooser* fileChooser = nullptr;
+};
+
+class frmMain {
+ public:
+  static constexpr int kTimer1IntervalMs = 300;
+
+  frmMain(MainView& view, frmMainSeams seams);
+  ~frmMain();
+  frmMain(const frmMain&) = delete;
+  frmMain& operator=(const frmMain&) = delete;
+
+  // Loads the window if it has not been loaded, then has the view show it.
+  void ShowWindow();
+  void Load();    // runs once
+  void Unload();  // runs once, after a load
+
+  // Events from the front end.
+  void Click(std::string_view button);
+  void ListClick(std::string_view list);
+  void LostFocus(std::string_view control);
+  // The monitor box's context-menu entry "保存到文件…" (window/MonitorFile.h).
+  void SaveMonitor();
+
+  void SetButtonState();
+  bool AllowMonitor() const { return AllowMonitor_; }
+  bool Loaded() const { return loaded_ && !unloaded_; }
+
+  serial::cComm* oComm() { return oComm_.get(); }
+  platform::Timer& Timer1() { return *Timer1_; }
+  platform::Timer& timerPCComm() { return *timerPCComm_; }
+  device::Protocol* Protocol() { return protocol_.get(); }
+  detect::DetectionController* Detection() { return detection_.get(); }
+
+ private:
+  void SetPanelSettingsEnabled(bool enabled);
+  void cmdOpenPort_Click();
+  void cmdClosePort_Click();
+  void Command23_Click();
+  void Command1_Click();
+  void oComm_OnPortLost();
+  std::string OpenFailureCause(std::int32_t status) const;
+
+  MainView& view_;
+  frmMainSeams seams_;
+  std::unique_ptr<platform::Timer> Timer1_;
+  std::unique_ptr<platform::Timer> timerPCComm_;
+  std::unique_ptr<serial::cComm> oComm_;
+  std::unique_ptr<device::Protocol> protocol_;
+  std::unique_ptr<detect::DetectionController> detection_;
+  platform::Subscription portLostSubscription_;
+  bool AllowMonitor_ = false;
+  bool loaded_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace window

@@ -1,0 +1,97 @@
+// Saves pictures of the main window and of the splash as PNG files into the folder given as the
+// first argument: main-window.png and splash.png. The main window is loaded with two simulated
+// free ports (COM1, COM3) and a few monitor lines, so that it looks as in use.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <cstdio>
+
+#include "ui_qt/Artwork.h"
+#include "ui_qt/QtMainWindow.h"
+#include "ui_qt/QtSeams.h"
+#include "ui_qt/QtSplashWindow.h"
+#include "window/Module1.h"
+#include "support/SimSerial.h"
+#include "support/VirtualTime.h"
+
+namespace {
+
+class NoDialogs final : public platform::Dialogs {
+ public:
+  void MsgBox(const std::string& text, const std::string&, platform::MsgIcon,
+              platform::MsgButtons) override {
+    std::fprintf(stderr, "unexpected message box: %s\n", text.c_str());
+  }
+};
+
+class MemoryStore final : public platform::SettingsStore {
+ public:
+  std::string GetSetting(const std::string&, const std::string&, const std::string&,
+                         const std::string& defaultValue) const override {
+    return defaultValue;
+  }
+  bool SaveSetting(const std::string&, const std::string&, const std::string&,
+                   const std::string&) override {
+    return true;
+  }
+};
+
+class NoShell final : public platform::Shell {
+ public:
+  void Open(const std::string&, const std::string&, int) override {}
+};
+
+bool Save(QWidget& window, const QDir& dir, const char* name) {
+  QApplication::processEvents();
+  const QPixmap picture = window.grab();
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  if (!picture.save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tw17"));
+  const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  if (!QDir().mkpath(dir.path())) return 1;
+
+  testsupport::VirtualTime time;
+  testsupport::SimSerialLibrary library(time);
+  library.AddPort(1, "/dev/ttyUSB0");
+  library.AddPort(3, "/dev/ttyS2");
+  NoDialogs dialogs;
+  MemoryStore settings;
+  testsupport::VirtualPump pump(time);
+  NoShell shell;
+
+  ui_qt::ApplyClassicStyle();
+  ui_qt::QtMainWindow mainWindow(window::frmMainSeams{
+      .library = library,
+      .clock = time,
+      .makeTimer = [&time] { return std::make_unique<testsupport::VirtualTimer>(time); },
+      .dialogs = dialogs,
+      .settings = settings,
+      .pump = pump,
+      .appName = "tw17",
+  });
+  mainWindow.ShowWindow();
+  mainWindow.AppendMonitor("发送: ");
+  mainWindow.AppendMonitor("01 03 00 00 00 01 84 0A");
+  mainWindow.AppendMonitor("接收: ");
+  mainWindow.AppendMonitor("01 03 02 00 FD 79 C5");
+  mainWindow.SetText("TC", "25.3");
+  bool ok = Save(mainWindow, dir, "main-window.png");
+
+  window::Module1 module{shell};
+  ui_qt::QtSplashWindow splash(module, std::make_unique<testsupport::VirtualTimer>(time), [] {});
+  module.Main(splash.Model());
+  ok = Save(splash, dir, "splash.png") && ok;
+  mainWindow.close();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,91 @@
+// A small fake front end for the window model: the controls of the layout table as plain data
+// (texts, entries with tips, selection, enabled state, fill colour, focus) behind
+// window::MainView, owning a window::frmMain as a real front end does. User actions go through
+// it as they would through a window: a click on a disabled control does nothing, a pick raises
+// the list's click event, the focus leaving a control raises its validate event.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/Layout.h"
+#include "window/MainView.h"
+#include "window/frmMain.h"
+
+namespace windowtest {
+
+class FakeWindow final : public window::MainView {
+ public:
+  struct Control {
+    window::ControlKind kind = window::ControlKind::TextBox;
+    std::string text;
+    std::vector<window::ListEntry> entries;
+    int index = -1;
+    bool enabled = true;
+    bool visible = true;
+    std::uint32_t colour = 0;
+  };
+
+  explicit FakeWindow(window::frmMainSeams seams);
+  ~FakeWindow() override { model_.reset(); }
+
+  window::frmMain& Model() { return *model_; }
+  serial::cComm* oComm() { return model_->oComm(); }
+  platform::Timer& Timer1() { return model_->Timer1(); }
+  platform::Timer& timerPCComm() { return model_->timerPCComm(); }
+  device::Protocol* Protocol() { return model_->Protocol(); }
+  detect::DetectionController* Detection() { return model_->Detection(); }
+  bool AllowMonitor() const { return model_->AllowMonitor(); }
+  void ShowWindow() { model_->ShowWindow(); }
+  // The user closes the window.
+  void close() { model_->Unload(); }
+
+  // What the user does.
+  void Click(std::string_view button);
+  void Pick(std::string_view list, int index);
+  void Type(std::string_view control, const std::string& text);
+  void Blur(std::string_view control);
+
+  // What the window shows.
+  const Control& At(std::string_view name) const;
+  std::string EntryTip(std::string_view list, int index) const;
+  const std::string& Focus() const { return focus_; }
+  int Presented() const { return presented_; }
+  bool Exists(std::string_view name) const { return controls_.contains(name); }
+
+  // device::View
+  std::string Text(std::string_view control) const override;
+  void SetText(std::string_view control, const std::string& text) override;
+  int ListIndex(std::string_view control) const override;
+  bool SetListIndex(std::string_view control, int index) override;
+  bool SelectListText(std::string_view control, std::string_view text) override;
+  int ListCount(std::string_view control) const override;
+  std::string ListItem(std::string_view control, int index) const override;
+  bool IsEnabled(std::string_view control) const override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  void SetFillColor(std::string_view control, std::uint32_t colour) override;
+  void AppendMonitor(const std::string& text) override;
+  std::string DecimalSeparator() const override { return "."; }
+  // window::MainView
+  void SetListEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
+  void SetFocus(std::string_view control) override { focus_ = std::string(control); }
+  void Present() override { ++presented_; }
+
+ private:
+  Control* Find(std::string_view name);
+  bool IsList(const Control& c) const {
+    return c.kind == window::ControlKind::DropDownList || c.kind == window::ControlKind::DropDownCombo;
+  }
+
+  std::map<std::string, Control, std::less<>> controls_;
+  std::string focus_;
+  int presented_ = 0;
+  std::unique_ptr<window::frmMain> model_;
+};
+
+}  // namespace windowtest

@@ -1,0 +1,75 @@
+// The window model behind the fake front end, on virtual time with a simulated serial library,
+// recording message boxes and an in-memory store; helpers to click and read the port panel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "FakeWindow.h"
+#include "support/AppFakes.h"
+#include "support/SimSerial.h"
+#include "support/VirtualTime.h"
+
+namespace windowtest {
+
+using apptest::Box;
+using apptest::MemoryStore;
+using apptest::RecordingDialogs;
+using Names = std::set<std::string>;
+
+inline const Names kPanelControls = {"ComboPort", "cmdOpenPort", "cmdClosePort", "Combt",
+                                     "StopBit",   "Parity",      "Command1"};
+inline const Names kClosedState = {"ComboPort", "cmdOpenPort", "Combt",
+                                   "StopBit",   "Parity",      "Command1"};
+inline const Names kOpenState = {"cmdClosePort"};
+// After a failed open the line settings stay changeable: like Closed.
+inline const Names kOpenFailedState = kClosedState;
+
+class ModelTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<FakeWindow> MakeWindow() {
+    return std::make_unique<FakeWindow>(window::frmMainSeams{
+        .library = library,
+        .clock = time,
+        .makeTimer = [this] { return std::make_unique<testsupport::VirtualTimer>(time); },
+        .dialogs = dialogs,
+        .settings = store,
+        .pump = pump,
+        .appName = "tw17",
+    });
+  }
+  // Builds and shows (so loads) the window.
+  void Start() {
+    window = MakeWindow();
+    window->ShowWindow();
+  }
+  void Click(const std::string& name) { window->Click(name); }
+  Names EnabledPanelControls() {
+    Names enabled;
+    for (const auto& name : kPanelControls) {
+      if (window->IsEnabled(name)) enabled.insert(name);
+    }
+    return enabled;
+  }
+  // Picks port entry, rate text, stop-bit and parity indexes as a user would, then opens.
+  void Open(int portIndex, const std::string& rate, int stopBit = 0, int parity = 0) {
+    ASSERT_TRUE(window->SetListIndex("ComboPort", portIndex));
+    ASSERT_TRUE(window->SelectListText("Combt", rate)) << rate;
+    ASSERT_TRUE(window->SetListIndex("StopBit", stopBit));
+    ASSERT_TRUE(window->SetListIndex("Parity", parity));
+    Click("cmdOpenPort");
+  }
+  std::string Monitor() { return window->Text("txtMonitor"); }
+
+  testsupport::VirtualTime time;
+  testsupport::SimSerialLibrary library{time};
+  RecordingDialogs dialogs;
+  MemoryStore store;
+  testsupport::VirtualPump pump{time};
+  std::unique_ptr<FakeWindow> window;  // last: destroyed first
+};
+
+}  // namespace windowtest
