@@ -35,3 +35,73 @@ configure_and_build() {
   cmake -S "$TW17_ROOT" -B "$TW17_BUILD" -G Ninja "$@" >/dev/null
   cmake --build "$TW17_BUILD"
 }
+
+# Stages of a long run (scripts/test): each prints one line, keeps its whole output in
+# $TW17_TEST_LOGS/<name>.log, and appends it to $TW17_BUILD/test.log.
+TW17_TEST_LOGS="$TW17_BUILD/test-logs"
+TW17_FAILED_STAGES=()
+
+stages_begin() {
+  TW17_STAGES_START=$(date +%s)
+  mkdir -p "$TW17_TEST_LOGS"
+  : >"$TW17_BUILD/test.log"
+  echo "scripts/$(basename "$0"): full output in $TW17_BUILD/test.log"
+}
+
+# stage NAME COMMAND...: runs COMMAND (a program or a function, stdin from /dev/null, errexit
+# on) and prints "NAME: ok (...)" or "NAME: FAILED (...)" followed by the failure. The first
+# line of what summary_NAME prints goes into that line, any further ones below it. Call it as
+# a plain command, never as `stage ... || x`: bash would switch errexit off inside COMMAND.
+stage() {
+  local name=$1
+  shift
+  local log="$TW17_TEST_LOGS/$name.log"
+  local began=$SECONDS rc=0
+  # Not `(...) || rc=$?`: that context would switch errexit off inside the stage's functions.
+  set +e
+  (
+    set -e
+    "$@"
+  ) </dev/null >"$log" 2>&1
+  rc=$?
+  set -e
+  local took=$((SECONDS - began))
+  local summary=""
+  if declare -F "summary_$name" >/dev/null; then
+    summary=$("summary_$name" "$log" 2>/dev/null || true)
+  fi
+  {
+    echo "==== stage $name: exit $rc, $took s"
+    cat "$log"
+  } >>"$TW17_BUILD/test.log"
+  local first=${summary%%$'\n'*} rest=""
+  [ "$first" = "$summary" ] || rest=${summary#*$'\n'}
+  if [ "$rc" -eq 0 ]; then
+    echo "$name: ok (${first:+$first, }$took s)"
+    [ -z "$rest" ] || printf '%s\n' "$rest" | sed 's/^/  /'
+    return
+  fi
+  echo "$name: FAILED (exit $rc, $took s; log: $log)"
+  if declare -F "failures_$name" >/dev/null; then
+    "failures_$name" "$log"
+  else
+    grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" || true
+  fi
+  TW17_FAILED_STAGES+=("$name")
+}
+
+# Ends the run here when a stage so far failed (later stages need what it makes).
+stop_if_failed() {
+  [ ${#TW17_FAILED_STAGES[@]} -eq 0 ] || stages_end
+}
+
+# Ends the run: one closing line, status 1 when a stage failed.
+stages_end() {
+  local took=$(($(date +%s) - TW17_STAGES_START))
+  if [ ${#TW17_FAILED_STAGES[@]} -gt 0 ]; then
+    echo "scripts/$(basename "$0"): FAILED in ${TW17_FAILED_STAGES[*]} ($took s)"
+    exit 1
+  fi
+  echo "scripts/$(basename "$0"): all stages passed ($took s)"
+  exit 0
+}

@@ -206,7 +206,7 @@ TEST_F(SettingsFileTest, PathThatIsNotAFileIsNeverOpened) {
 
 // Permissions bind only an ordinary user (root reads and writes anyway).
 TEST_F(SettingsFileTest, UnreadableFileAndReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  if (::geteuid() == 0) GTEST_SKIP() << "runs as root, whom file permissions do not stop; run as another user to check it";
   WriteStore("[Config]\nComPort=1\nBaudrate=7\n");
   ASSERT_TRUE(QFile::setPermissions(StoreFile(), QFileDevice::Permissions{}));
   Start();
