@@ -1,18 +1,22 @@
 // ParseReply with every ReplyKind fed arbitrary takes, through the real cComm on a library that
-// hands out the fuzz bytes. Input: one byte choosing the kind, one choosing the separator and
-// the size of the reads, one that when it is 0xFF repeats the take past the receive buffer's
-// 20480 bytes, then the take.
+// hands out the fuzz bytes; no request is outstanding, so every frame is unasked. Input: one
+// byte choosing the kind, one choosing the separator and the size of the reads, one that when
+// it is 0xFF repeats the take past the receive buffer's 20480 bytes, then the take.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "FuzzFakes.h"
 #include "codec/FrameCodec.h"
+#include "codec/RtuFrames.h"
 #include "device/Protocol.h"
+#include "device/ReplyMatcher.h"
 #include "serial/cComm.h"
 
 namespace {
@@ -76,26 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Timer1.Enabled()) Timer1.Fire();
   FUZZ_CHECK(!Timer1.Enabled());
 
-  // What was kept: the first 20480 bytes; a take of fewer than 3 or with a wrong CRC is silent.
+  // What was kept: the first 20480 bytes. Whole frames back to back get a line each (and an
+  // exception its meaning); otherwise a take with a right CRC is one frame; the rest is silent.
   const codec::Bytes kept(take.begin(),
                           take.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                              take.size(), serial::cComm::kRxBufferSize)));
-  const bool accepted =
-      kind != -1 && kept.size() >= 3 &&
-      codec::CheckCRC(kept, static_cast<std::int16_t>(kept.size())).value_or(false);
-  if (accepted) {
-    FUZZ_CHECK(view.monitor.size() == 1);
-    FUZZ_CHECK(view.monitor[0] == std::string(device::kReceivedLog) + "\r\n" + codec::GetHEXString(kept));
-    FUZZ_CHECK(protocol.ReplyData() == kept);
-  } else {
-    FUZZ_CHECK(view.monitor.empty());
+  std::vector<codec::FrameSpan> frames;
+  if (kind != -1 && kept.size() >= 2) {
+    if (auto spans = codec::SplitFrames(kept)) {
+      frames = *spans;
+    } else if (kept.size() >= 3 &&
+               codec::CheckCRC(kept, static_cast<std::int16_t>(kept.size())).value_or(false)) {
+      frames.push_back({0, kept.size()});
+    }
   }
-  // Only the reset confirmation may show a box, and only for an accepted take.
-  FUZZ_CHECK(dialogs.shown.size() <= 1);
-  if (!dialogs.shown.empty()) {
-    FUZZ_CHECK(kind == 4 && accepted);
-    FUZZ_CHECK(dialogs.shown[0] == device::kResetDoneText);
+  std::vector<std::string> expected;
+  for (const auto& f : frames) {
+    const std::span<const std::uint8_t> frame(kept.data() + f.offset, f.length);
+    expected.push_back(std::string(device::kReceivedLog) + "\r\n" + codec::GetHEXString(frame));
+    if ((frame[1] & 0x80) != 0) {
+      expected.push_back(std::string(device::kRefusedLog) + device::ExceptionMeaning(frame[2]));
+    }
   }
+  FUZZ_CHECK(view.monitor == expected);
+  if (kind != -1) FUZZ_CHECK(protocol.ReplyData() == kept);
+  // Nothing was asked, so nothing answers a request and no box (the reset's) can show.
+  FUZZ_CHECK(dialogs.shown.empty());
   FUZZ_CHECK(protocol.ReplyKind() == kind);
   return 0;
 }

@@ -3,9 +3,10 @@
 // BM_ReplyLatency: a read against the simulated module on the simulated line at 9600 baud, in
 // virtual time. The counters are virtual milliseconds from the reply's last byte being readable
 // on the port to its value being set in the field. The poll that reads the last byte comes 0 to
-// 49 ms after it; the burst ends at the first poll that finds more than 100 ms since then, the
-// third one, 150 ms later (silence_ms: last byte to OnComm, 150 to 199 ms); then the 300 ms
-// reply delay. So 450 to 499 ms in all. Each press falls at a different phase of the poll, so
+// 49 ms after it; the next poll adds nothing while the bytes are a whole frame, and ends the
+// burst there (silence_ms: last byte to OnComm, 50 to 99 ms); then the 300 ms reply delay. So
+// 350 to 399 ms in all, below the 450 to 499 ms that waiting for more than 100 ms of silence
+// gave (the third poll). Each press falls at a different phase of the poll, so
 // min and max span the poll's granularity. The wall time is that of simulating one whole read
 // (about 0.6 s of virtual time).
 //
@@ -13,7 +14,7 @@
 // frame, CRC, write, log line) and of one reply taken, checked, decoded and logged.
 // BM_CrcOf: CRC-16/MODBUS over a request and over a full receive buffer.
 //
-// The program exits with status 1 when a latency falls outside 450..499 ms.
+// The program exits with status 1 when a latency falls outside 350..399 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,8 +238,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gLatencyMax > 0 && (gLatencyMin < 450 || gLatencyMax > 499)) {
-    std::fprintf(stderr, "reply latency %.0f..%.0f ms, outside the designed 450..499 ms\n",
+  if (gLatencyMax > 0 && (gLatencyMin < 350 || gLatencyMax > 399)) {
+    std::fprintf(stderr, "reply latency %.0f..%.0f ms, outside the designed 350..399 ms\n",
                  gLatencyMin, gLatencyMax);
     return 1;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "codec/RtuFrames.h"
 #include "device/NumberText.h"
 #include "device/RegisterMap.h"
 
@@ -44,6 +45,7 @@ Protocol::Protocol(View& view, platform::Dialogs& dialogs, serial::cComm& oComm,
                    platform::Timer& Timer1)
     : view_(view), dialogs_(dialogs), oComm_(oComm), Timer1_(Timer1) {
   commSubscription_ = oComm_.OnComm.Subscribe([this] { oComm_OnComm(); });
+  pollSubscription_ = oComm_.OnPoll.Subscribe([this] { oComm_OnPoll(); });
   timerSubscription_ = Timer1_.Tick.Subscribe([this] { Timer1_Timer(); });
 }
 
@@ -174,36 +176,105 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
     ShowBox(kPortClosedText, platform::MsgIcon::Information);
     return SendResult::PortClosed;
   }
+  // What has come in so far came before this request and cannot answer it.
+  oComm_.ReadPending();
+  if (!oComm_.PortOpen()) return SendResult::PortClosed;  // lost meanwhile, and reported
+  const auto gatheredBefore = static_cast<std::size_t>(oComm_.DataLen());
   oComm_.SendData(*frame);
+  if (ReplyKind_ != kIntakeOffKind) {
+    matcher_.Sent(*frame, ReplyKind_, oComm_.Clock().Ticks(), oComm_.OpenCount(), gatheredBefore);
+  }
   if (AllowMonitor_) Log(kSentLog, *frame);
   return SendResult::Sent;
 }
 
+void Protocol::SetReplyKind(int kind) {
+  ReplyKind_ = kind;
+  if (kind == kIntakeOffKind) {
+    matcher_.Clear();
+    takeAtBurstEnd_ = false;
+  }
+}
+
 void Protocol::oComm_OnComm() {
   if (ReplyKind_ == kIntakeOffKind) return;
-  Timer1_.SetEnabled(false);
+  if (takeAtBurstEnd_) {
+    takeAtBurstEnd_ = false;
+    ParseReply();
+    return;
+  }
+  // Restarting a running delay would starve the intake on a line busier than every 300 ms.
+  if (Timer1_.Enabled()) return;
   Timer1_.SetEnabled(true);
+}
+
+void Protocol::oComm_OnPoll() {
+  if (ReplyKind_ == kIntakeOffKind || matcher_.Outstanding() == 0) return;
+  // An answer may be arriving or waiting for its take; its request is not given up meanwhile.
+  if (!oComm_.RxIdle() || oComm_.DataLen() > 0 || Timer1_.Enabled() || takeAtBurstEnd_) return;
+  ExpireRequests();
 }
 
 void Protocol::Timer1_Timer() {
   Timer1_.SetEnabled(false);
-  if (ReplyKind_ != kIntakeOffKind) ParseReply();
+  if (ReplyKind_ == kIntakeOffKind) return;
+  // Taking now would cut the frame that is arriving in two and lose both halves.
+  if (!oComm_.RxIdle()) {
+    takeAtBurstEnd_ = true;
+    return;
+  }
+  ParseReply();
 }
 
 void Protocol::ParseReply() {
   if (ReplyKind_ == kIntakeOffKind) return;
   ReplyData_ = oComm_.GetData();
-  // Decode and log this take even if a modal box below lets another take replace ReplyData.
-  const codec::Bytes reply = ReplyData_;
-  if (reply.size() < 2) return;
-  if (reply.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
-  const auto crcOk = codec::CheckCRC(reply, static_cast<std::int16_t>(reply.size()));
-  if (!crcOk || !*crcOk) return;
+  ++takeCount_;
+  // Handle this take even if a modal box below lets another take replace ReplyData.
+  const codec::Bytes take = ReplyData_;
+  if (take.size() < 2) return;
+  if (take.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
 
-  // An exception reply carries its code and CRC where a value would stand; it is only logged.
-  const bool exceptionReply = (reply[1] & 0x80) != 0;
-  if (!exceptionReply) DecodeByKind(ReplyKind_, reply);
-  if (AllowMonitor_) Log(kReceivedLog, reply);
+  const std::span<const std::uint8_t> bytes(take);
+  std::vector<codec::FrameSpan> frames;
+  if (auto spans = codec::SplitFrames(bytes)) {
+    frames = std::move(*spans);
+  } else {
+    const auto crcOk = codec::CheckCRC(take, static_cast<std::int16_t>(take.size()));
+    if (!crcOk || !*crcOk) return;
+    frames.push_back({0, take.size()});
+  }
+  const std::vector<FrameMatch> matches = matcher_.Match(bytes, frames, oComm_.OpenCount());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    HandleFrame(bytes.subspan(frames[i].offset, frames[i].length), matches[i]);
+  }
+  ExpireRequests();
+}
+
+void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match) {
+  if (match.role == FrameRole::Echo) {
+    if (AllowMonitor_) Log(kEchoLog, frame);
+    return;
+  }
+  // An exception reply carries its code and CRC where a value would stand; it is not decoded.
+  const bool exceptionReply = frame.size() >= 3 && (frame[1] & 0x80) != 0;
+  if (!exceptionReply) {
+    const codec::Bytes reply(frame.begin(), frame.end());
+    if (match.role == FrameRole::Answer && match.decode) {
+      DecodeByKind(match.kind, reply);
+    } else if (match.role == FrameRole::Unasked && IsAutoSendShape(frame)) {
+      DecodeAutoSend(reply);
+    }
+  }
+  if (!AllowMonitor_) return;
+  Log(kReceivedLog, frame);
+  if (exceptionReply) view_.AppendMonitor(std::string(kRefusedLog) + ExceptionMeaning(frame[2]));
+}
+
+void Protocol::ExpireRequests() {
+  const int unanswered = matcher_.Expire(oComm_.Clock().Ticks());
+  if (!AllowMonitor_) return;
+  for (int i = 0; i < unanswered; ++i) view_.AppendMonitor(std::string(kNoAnswerLog));
 }
 
 void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
@@ -220,11 +291,18 @@ void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
   Decode(row->decoding, reply, view_, row->target, DecodedValue_);
 }
 
+void Protocol::DecodeAutoSend(const codec::Bytes& frame) {
+  // The frame holds the temperature register where a read reply holds its value.
+  const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
+                                 [](const ReadCommand& r) { return r.reg == registers::kTemperature; });
+  if (row != std::end(kReadCommands)) DecodeByKind(row->kind, frame);
+}
+
 void Protocol::ShowBox(std::string_view text, platform::MsgIcon icon) {
   dialogs_.MsgBox(std::string(text), "", icon, platform::MsgButtons::Ok);
 }
 
-void Protocol::Log(std::string_view prefix, const codec::Bytes& frame) {
+void Protocol::Log(std::string_view prefix, std::span<const std::uint8_t> frame) {
   view_.AppendMonitor(std::string(prefix) + "\r\n" + codec::GetHEXString(frame));
 }
 

@@ -8,10 +8,20 @@
 // handler must run first on every tick. The window never sets Timer1's interval (300 ms as
 // placed); this object only enables and disables it.
 //
-// Requests go out one per press; there is no waiting and no time-out. Any reply whose CRC is
-// right is decoded by whatever ReplyKind is pending when it is taken, 300 ms after the last
-// OnComm. ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing and a
-// tick of Timer1 only stops it.
+// Requests go out one per press, without waiting. Received bytes are taken 300 ms after the
+// OnComm that armed Timer1; a later OnComm does not restart a delay already running, and a tick
+// that falls while a burst is still arriving waits for that burst's OnComm, so a take never cuts
+// a frame. A take is split into its frames (codec/RtuFrames.h); a take that does not split is
+// one frame when its CRC is right and dropped otherwise. Each frame gets its own monitor line
+// and is matched to the outstanding requests (ReplyMatcher.h):
+//   echo     "回显: " and its hex; nothing decoded
+//   answer   decoded by the kind of the request it answers, then "接收: "
+//   unasked  "接收: "; a frame shaped like the module's automatic sending is decoded into "TC"
+// An exception reply is not decoded; its "接收: " line is followed by "模块拒绝: " and what the
+// code means. A request unanswered ReplyMatcher::kExpiryMs after it went out is dropped with the
+// line "无应答" (checked after each take, and at polls while nothing is arriving or waiting).
+// ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing, a tick of Timer1
+// only stops it, and the outstanding requests are forgotten.
 //
 // Refusals, each with a message box and nothing on the line:
 //   port closed                        "串口未打开!" (information icon)
@@ -33,6 +43,7 @@
 #include "codec/FrameCodec.h"
 #include "device/CommandTables.h"
 #include "device/Encoding.h"
+#include "device/ReplyMatcher.h"
 #include "device/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
@@ -47,6 +58,9 @@ inline constexpr std::string_view kBadStationText = "站地址无效，请输入
 inline constexpr std::string_view kBadValueText = "输入的数值无效!";
 inline constexpr std::string_view kSentLog = "发送: ";
 inline constexpr std::string_view kReceivedLog = "接收: ";
+inline constexpr std::string_view kEchoLog = "回显: ";
+inline constexpr std::string_view kRefusedLog = "模块拒绝: ";
+inline constexpr std::string_view kNoAnswerLog = "无应答";
 
 // What SendHexCommand did with a request text.
 enum class SendResult {
@@ -76,7 +90,8 @@ class Protocol {
   void OnBtEvent();
 
   int ReplyKind() const { return ReplyKind_; }
-  void SetReplyKind(int kind) { ReplyKind_ = kind; }
+  // -1 also forgets the outstanding requests: a detection takes the line over.
+  void SetReplyKind(int kind);
   // The last take of ParseReply, also when it was then dropped.
   const codec::Bytes& ReplyData() const { return ReplyData_; }
   // The value last stored by a signed decoding; 0 at creation.
@@ -87,12 +102,18 @@ class Protocol {
   // Request text (two-digit hex bytes, single spaces) -> frame with CRC -> the open port, then
   // the "发送: " log line.
   SendResult SendHexCommand(std::string_view text);
-  // Takes the received bytes, drops a take shorter than 2 bytes or failing the CRC, decodes the
-  // rest by ReplyKind (exception replies are not decoded) and logs "接收: ".
+  // Takes the received bytes, drops a take shorter than 2 bytes, splits it into frames and
+  // handles each as the file comment says; then expires what is due.
   void ParseReply();
-  // Handlers of oComm.OnComm and Timer1.Tick; public so that a test can drive them directly.
+  // Handlers of oComm.OnComm, oComm.OnPoll and Timer1.Tick; public so that a test can drive
+  // them directly.
   void oComm_OnComm();
+  void oComm_OnPoll();
   void Timer1_Timer();
+  // Requests sent and still waiting for their answer (or for a write's second copy).
+  std::size_t OutstandingRequests() const { return matcher_.Outstanding(); }
+  // How many takes ParseReply has made (for tests and diagnostics).
+  std::uint64_t TakeCount() const { return takeCount_; }
 
   static void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);
   static void type_to_ListIndex(std::uint8_t intype, std::int16_t& outData);
@@ -106,9 +127,13 @@ class Protocol {
   // Selected index, or the index of the entry equal to the typed text; -1 when neither.
   int ResolvedListIndex(std::string_view list) const;
   std::optional<ValueBytes> WriteValue(const WriteCommand& command, int listIndex) const;
+  void HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match);
   void DecodeByKind(int kind, const codec::Bytes& reply);
+  // A frame of the module's automatic sending: its temperature into "TC".
+  void DecodeAutoSend(const codec::Bytes& frame);
+  void ExpireRequests();
   void ShowBox(std::string_view text, platform::MsgIcon icon);
-  void Log(std::string_view prefix, const codec::Bytes& frame);
+  void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
 
   View& view_;
   platform::Dialogs& dialogs_;
@@ -119,8 +144,13 @@ class Protocol {
   codec::Bytes ReplyData_;
   float DecodedValue_ = 0.0F;
   bool AllowMonitor_ = true;
+  ReplyMatcher matcher_;
+  // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
+  bool takeAtBurstEnd_ = false;
+  std::uint64_t takeCount_ = 0;
 
   platform::Subscription commSubscription_;
+  platform::Subscription pollSubscription_;
   platform::Subscription timerSubscription_;
 };
 

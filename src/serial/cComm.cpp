@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "codec/RtuFrames.h"
 #include "serial/Global.h"
 
 namespace serial {
@@ -78,6 +79,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     return kLibraryFailed;
   }
   PortOpen_ = true;
+  ++OpenCount_;
   if (oTimer_ != nullptr) oTimer_->SetEnabled(true);
   return kOpened;
 }
@@ -124,7 +126,34 @@ codec::Bytes cComm::GetData() {
   return data;
 }
 
+void cComm::CancelBurst() {
+  DataLen_ = 0;
+  RxIdle_ = true;
+}
+
+void cComm::ReadPending() {
+  if (PortOpen_) ReadIntoBuffer();
+}
+
 void cComm::OnPollTick() {
+  const int n = ReadIntoBuffer();
+  if (!RxIdle_) {
+    const std::uint32_t elapsed = clock_.Ticks() - LastRxTick_;
+    // A quiet poll after whole frames ends the burst at that frame boundary.
+    const bool atFrameBoundary =
+        n <= 0 && DataLen_ > 0 &&
+        codec::SplitFrames(std::span<const std::uint8_t>(RxBuffer_.data(),
+                                                         static_cast<std::size_t>(DataLen_)))
+            .has_value();
+    if (elapsed > static_cast<std::uint32_t>(FrameGapMs_) || atFrameBoundary) {
+      RxIdle_ = true;
+      OnComm.Raise();
+    }
+  }
+  OnPoll.Raise();
+}
+
+int cComm::ReadIntoBuffer() {
   const int n = library_.sio_read(PortNumber_, RxChunk_.data(), kRxChunkSize);
   if (n == kSioDeviceGone && PortOpen_) {
     CloseComm();
@@ -141,13 +170,7 @@ void cComm::OnPollTick() {
     RxIdle_ = false;
     LastRxTick_ = clock_.Ticks();
   }
-  if (!RxIdle_) {
-    const std::uint32_t elapsed = clock_.Ticks() - LastRxTick_;
-    if (elapsed > static_cast<std::uint32_t>(FrameGapMs_)) {
-      RxIdle_ = true;
-      OnComm.Raise();
-    }
-  }
+  return n;
 }
 
 }  // namespace serial

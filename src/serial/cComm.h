@@ -1,6 +1,9 @@
 // The serial port object: opens one port at a time through the serial library, polls it every
 // 50 ms on a timer lent by its owner, gathers received bytes and raises OnComm once a burst has
-// been followed by more than FrameGapMs (100 ms) of silence, measured between polls.
+// been followed by more than FrameGapMs (100 ms) of silence, measured between polls, or at the
+// first poll that adds no bytes while the bytes gathered are whole Modbus RTU frames (see
+// codec/RtuFrames.h): a line that is never quiet for 100 ms (the module's automatic sending
+// every 100 ms) still gives a frame-complete event per frame or few.
 //
 // Ownership: the library, clock and lent timer belong to the caller and must outlive the
 // object. Both receive buffers are allocated once, at creation; a poll allocates nothing.
@@ -53,15 +56,28 @@ class cComm {
   void SendData(const codec::Bytes& arrData);
   // All bytes gathered since the last take (at least one byte: index 0 when none).
   codec::Bytes GetData();
+  // Drops the bytes gathered and the OnComm their burst would still raise: what follows starts
+  // a burst of its own.
+  void CancelBurst();
+  // Reads what the port has received so far into the buffer, as a poll does, without ending a
+  // burst; so that DataLen counts every byte that came before a request about to be sent.
+  void ReadPending();
 
   std::int32_t DataLen() const { return DataLen_; }
   bool PortOpen() const { return PortOpen_; }
+  // Successful opens so far: what was asked before the port was last opened is not answered
+  // after it.
+  std::uint32_t OpenCount() const { return OpenCount_; }
 
   platform::Event<> OnComm;
   platform::Event<const codec::Bytes&> OnSend;
   // Raised once when a read reports that the open device has disappeared; the port has been
   // closed by then.
   platform::Event<> OnPortLost;
+  // Raised at the end of every poll tick, after any OnComm of that tick.
+  platform::Event<> OnPoll;
+  // The clock the poll measures silence by.
+  const platform::TickClock& Clock() const { return clock_; }
 
   // Read-only views for tests and diagnostics.
   std::int32_t PortNumber() const { return PortNumber_; }
@@ -73,6 +89,8 @@ class cComm {
  private:
   bool ConfigurePort();
   void OnPollTick();
+  // The poll's read: the count sio_read returned.
+  int ReadIntoBuffer();
   int ModeWord() const { return ParityCode_ | DataBitsCode_ | StopBitsCode_; }
   int FlowControlWord() const { return (HwFlowCtrl_ == 1 ? 3 : 0) | (SwFlowCtrl_ == 1 ? 12 : 0); }
 
@@ -87,6 +105,7 @@ class cComm {
   bool RxIdle_ = true;
   std::int32_t FrameGapMs_ = 100;
   bool PortOpen_ = false;
+  std::uint32_t OpenCount_ = 0;
   std::int32_t PortNumber_ = 1;
   std::int16_t BaudCode_ = 12;
   std::int16_t ParityCode_ = 0;

@@ -436,7 +436,7 @@ TEST_F(ReplyTiming, ParseReplyRuns300msAfterTheLastOnComm) {
   EXPECT_EQ(rig.oComm.DataLen(), 0);
 }
 
-TEST_F(ReplyTiming, TwoOnCommsWithin300msAreTakenTogetherAndBothDropped) {
+TEST_F(ReplyTiming, ASecondOnCommWithin300msDoesNotRestartTheDelayAndBothFramesAreLogged) {
   ASSERT_TRUE(rig.protocol->Press("Command8"));
   rig.time.AdvanceBy(20);
   rig.ModuleSends(ReadReply("00 FD"));
@@ -446,41 +446,88 @@ TEST_F(ReplyTiming, TwoOnCommsWithin300msAreTakenTogetherAndBothDropped) {
   ASSERT_TRUE(rig.time.RunUntil([&] { return onCommAt.size() == 2; }, 1000));
   ASSERT_LT(onCommAt[1] - onCommAt[0], 300u);
 
-  rig.time.AdvanceBy(299);
-  EXPECT_EQ(rig.oComm.DataLen(), 14);  // nothing taken 300 ms after the first
+  // Taken 300 ms after the first OnComm, both frames in one take.
+  rig.time.AdvanceBy(onCommAt[0] + 299 - rig.time.Now());
+  EXPECT_EQ(rig.oComm.DataLen(), 14);
   rig.time.AdvanceBy(1);
   EXPECT_EQ(rig.oComm.DataLen(), 0);
   EXPECT_EQ(rig.protocol->ReplyData().size(), 14u);
-  EXPECT_EQ(rig.view.Text("TC"), "");
-  EXPECT_TRUE(Received(rig.view).empty());
   EXPECT_EQ(rig.Timer1.TickCount(), 1u);
+  // Each frame on its own line: the first answers the read, the second (unasked, shaped like
+  // the module's automatic sending) is the latest temperature.
+  EXPECT_EQ(Received(rig.view), (std::vector<std::string>{ReadReply("00 FD"), ReadReply("00 FA")}));
+  EXPECT_EQ(rig.view.Text("TC"), "25");
 }
 
-TEST_F(ReplyTiming, ALateReplyIsDecodedByTheKindThenPending) {
+TEST_F(ReplyTiming, ALateReplyWithinTwoSecondsIsDecodedByTheKindOfItsRequest) {
   ASSERT_TRUE(rig.protocol->Press("Command8"));
-  rig.Settle();  // no answer
+  rig.Settle();  // no answer yet
   ASSERT_TRUE(rig.protocol->Press("Command41"));
   rig.ModuleSends(ReadReply("00 FD"));  // the first request's answer, at last
   rig.Settle();
-  EXPECT_EQ(rig.view.Text("RESDATA"), "253");
-  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_EQ(rig.view.Text("TC"), "25.3");
+  EXPECT_EQ(rig.view.Text("RESDATA"), "");
+  // The second read never gets its answer: two seconds after it went out, "无应答".
+  rig.Settle();
+  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
 }
 
-TEST_F(ReplyTiming, AnUnaskedFrameIsDecodedByTheSameKind) {
-  rig.PressAndReply("Command8", ReadReply("00 FD"));
-  ASSERT_EQ(rig.view.Text("TC"), "25.3");
+TEST_F(ReplyTiming, ARequestUnansweredForTwoSecondsGivesNoAnswerOnceAndAReplyAfterItIsUnasked) {
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  const std::uint64_t sentAt = rig.time.Now();
+  std::optional<std::uint64_t> noAnswerAt;
+  while (!noAnswerAt && rig.time.Now() < sentAt + 5000) {
+    rig.time.AdvanceBy(1);
+    if (!rig.view.monitor.empty() && rig.view.monitor.back() == "无应答") noAnswerAt = rig.time.Now();
+  }
+  ASSERT_TRUE(noAnswerAt.has_value());
+  EXPECT_GE(*noAnswerAt - sentAt, 2000u);
+  EXPECT_LT(*noAnswerAt - sentAt, 2050u);  // at the first poll after the two seconds
+  rig.ModuleSends(ReadReply("00 FD"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("RESDATA"), "");  // too late: it answers nothing
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{ReadReply("00 FD")});
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 1);
+}
+
+TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse) {
+  rig.PressAndReply("Command41", ReadReply("00 34"));
+  ASSERT_EQ(rig.view.Text("RESDATA"), "52");
   rig.ModuleSends(ReadReply("00 FA"));
   rig.Settle();
+  EXPECT_EQ(rig.view.Text("RESDATA"), "52");
   EXPECT_EQ(rig.view.Text("TC"), "25");
+  // Protocol 2: registers 0 to 4, the temperature first.
+  codec::Bytes five = Hex("01 03 0A 00 FB 01 06 00 34 00 00 00 00");
+  codec::AppendCRC(five);
+  rig.ModuleSends(codec::GetHEXString(five));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "25.1");
+  EXPECT_EQ(rig.view.Text("RESDATA"), "52");
+  EXPECT_EQ(Received(rig.view).size(), 3u);
+  EXPECT_EQ(rig.protocol->ReplyKind(), 19);
+}
+
+TEST_F(ReplyTiming, TwoQuickPressesOfOneButtonTakeTwoReplies) {
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  rig.ModuleSends(ReadReply("00 07"));
+  rig.ModuleSends(ReadReply("00 07"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), "7");
   EXPECT_EQ(Received(rig.view).size(), 2u);
-  EXPECT_EQ(rig.protocol->ReplyKind(), 2);
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
+  rig.Settle();
+  rig.Settle();
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 0);
 }
 
 TEST_F(ReplyTiming, BeforeAnyPressAFrameIsOnlyLogged) {
   const FakeView before = rig.view;
-  rig.ModuleSends(ReadReply("00 FD"));
+  rig.ModuleSends("01 06 00 0E 00 01 29 C9");
   rig.Settle();
-  EXPECT_EQ(Received(rig.view), std::vector<std::string>{ReadReply("00 FD")});
+  EXPECT_EQ(Received(rig.view), std::vector<std::string>{"01 06 00 0E 00 01 29 C9"});
   EXPECT_TRUE(Changed(before, rig.view).empty());
 }
 
@@ -680,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(All21, MissingBytes, testing::ValuesIn(kReadCases),
 // ---------------------------------------------------------------------------------------------
 // Reset confirmation.
 
-TEST(ResetConfirmation, EveryMatchingEchoShowsTheBoxBeforeItsLogLine) {
+TEST(ResetConfirmation, TheAnswerShowsTheBoxBeforeItsLogLineAndOnlyOnce) {
   Rig rig;
   std::vector<std::size_t> logLinesWhileOpen;
   rig.dialogs.whileOpen = [&](const RecordingDialogs::Box&) {
@@ -692,10 +739,10 @@ TEST(ResetConfirmation, EveryMatchingEchoShowsTheBoxBeforeItsLogLine) {
 
   rig.ModuleSends("01 06 00 0E 00 00 E8 09");  // another echo: no box
   rig.Settle();
-  rig.dialogs.Expect("复位成功", MsgIcon::None);
-  rig.ModuleSends("01 06 01 09 AA 55 E6 AB");  // the same echo again, unasked
+  rig.ModuleSends("01 06 01 09 AA 55 E6 AB");  // the same echo again, unasked: no box either
   rig.Settle();
-  EXPECT_EQ(logLinesWhileOpen, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(logLinesWhileOpen, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
   EXPECT_EQ(Received(rig.view).size(), 3u);
   EXPECT_EQ(rig.protocol->ReplyKind(), 4);
 }

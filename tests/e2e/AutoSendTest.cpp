@@ -1,5 +1,5 @@
 // The module's automatic sending, switched on and off through the window over a real pty. The
-// unasked frames are taken like replies: logged, and decoded by whatever kind is pending.
+// unasked frames are logged each on its own line and decoded into TC, whatever was pressed.
 #include <QColor>
 #include <algorithm>
 
@@ -26,7 +26,7 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
   ASSERT_NO_FATAL_FAILURE(StartOpen());
   window->SetText("TC", "");
 
-  // On: the echo, written out by hand. The pending kind is now 0, so frames are only logged.
+  // On: the echo, written out by hand. Nothing is read, yet TC follows the module's frames.
   ASSERT_EQ(PressAndAwaitReply("Command19"), "01 06 00 0E 00 01 29 C9");
   const int afterEcho = ReceivedCount();
   ASSERT_TRUE(WaitFor([&] { return ReceivedCount() >= afterEcho + 2; }, 2 * kIntervalMs + 1500))
@@ -35,22 +35,25 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
   EXPECT_TRUE(SentByModule(logged)) << logged << " is not a frame the module sent on its own";
   // Protocol 1: a reply-shaped frame of register 0.
   EXPECT_EQ(logged.substr(0, 8), "01 03 02");
-  EXPECT_EQ(Text("TC"), "") << "kind 0 decodes nothing";
+  auto temperature = Tenths("TC");
+  ASSERT_TRUE(temperature.has_value()) << Text("TC");
+  EXPECT_GE(*temperature, kTemperatureLo);
+  EXPECT_LE(*temperature, kTemperatureHi);
 
-  // A read sets kind 2: from then on the unasked frames are decoded into TC as well. (The read's
-  // own reply may be lost with a frame that came within the reply delay; a later frame still
-  // fills TC.)
-  ASSERT_NO_FATAL_FAILURE(Click("Command8"));
-  ASSERT_TRUE(WaitFor([&] { return !Text("TC").empty(); }, 3 * kIntervalMs + 1000));
+  // A read of another register meanwhile goes into its own field; TC keeps following.
+  const auto station = PressAndAwaitReply("Command20");
+  ASSERT_TRUE(station.has_value());
+  ASSERT_TRUE(WaitFor([&] { return Text("fhGPRSaddr") == "1"; }, kReplyWaitMs)) << Text("fhGPRSaddr");
   window->SetText("TC", "");
   const std::size_t requests = Requests();
   const int received = ReceivedCount();
   ASSERT_TRUE(WaitFor([&] { return !Text("TC").empty(); }, kIntervalMs + 1500))
-      << "an unasked frame decoded by the pending kind";
+      << "an unasked frame decoded into TC";
   EXPECT_EQ(Requests(), requests) << "nothing was asked meanwhile";
   EXPECT_GT(ReceivedCount(), received);
   EXPECT_TRUE(SentByModule(LastReceived())) << LastReceived();
-  const auto temperature = Tenths("TC");
+  EXPECT_EQ(Text("fhGPRSaddr"), "1");
+  temperature = Tenths("TC");
   ASSERT_TRUE(temperature.has_value()) << Text("TC");
   EXPECT_GE(*temperature, kTemperatureLo);
   EXPECT_LE(*temperature, kTemperatureHi);

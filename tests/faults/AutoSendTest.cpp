@@ -1,15 +1,14 @@
-// The module's automatic sending for ten simulated minutes, the monitor box growing. What
-// "nothing lost" means here: every byte the module sent reaches a take in order (up to the
-// receive buffer's 20480 bytes, beyond which a burst's excess is dropped); every take that is
-// exactly one frame of the module (a frame that arrived alone) is logged, and nothing else is;
-// nothing is sent that the user did not press; memory grows only with the box's text.
+// The module's automatic sending, the line busier than one request and one reply. What the
+// window must do (frames, not takes): every frame the module sends reaches the monitor box once,
+// in order, at every interval the module takes (1 to 255 tenths of a second) and in both
+// protocols; "TC" shows the latest temperature after every take; every read pressed meanwhile
+// is answered into its own field; nothing is sent that the user did not press; over ten minutes
+// memory grows only with the box's text.
 //
-// Frames are delimited by more than 100 ms of silence and then wait 300 ms, restarted by every
-// further OnComm. So at the fastest interval, 1 (100 ms), the frames never leave 100 ms of
-// silence and form one endless burst; at 2 (200 ms) every OnComm restarts the 300 ms wait before
-// it ends. At those intervals no frame arrives alone and the box does not grow. From 4 (400 ms)
-// on every frame arrives alone and is logged: at 4 each frame is taken by the 300 ms wait that
-// the previous frame's OnComm started, 50 ms after it came; from 5 on by its own.
+// A frame of protocol 1 ("协议1": st 03 02, the temperature) that arrives between a request and
+// its reply cannot be told from the reply: it has the same shape. The reads below are pressed
+// clear of that moment (no automatic frame falls due within 50 ms) in protocol 1, and at any
+// moment in protocol 2, whose frames (st 03 0A) cannot be mistaken for a one-register reply.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,100 +17,239 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "FaultRig.h"
+#include "codec/RtuFrames.h"
 
 namespace faults {
 namespace {
 
-constexpr std::uint64_t kWarmUpMs = 60'000;
-constexpr std::uint64_t kRunMs = 600'000;  // ten minutes
+// A frame as the module sent it, stored without allocating during a run.
+struct StoredFrame {
+  std::array<std::uint8_t, 16> bytes{};
+  std::uint8_t length = 0;
+  bool automatic = false;
+  std::uint64_t startMs = 0;
+  codec::Bytes Frame() const { return codec::Bytes(bytes.begin(), bytes.begin() + length); }
+};
 
-// Follows the module's frames into the takes without storing more than the receive buffer.
-class AutoSendLedger {
+// Follows the module's frames and checks "TC" after every take.
+class Ledger {
  public:
-  explicit AutoSendLedger(FaultRig& rig) : rig_(rig) {
-    pending_.reserve(serial::cComm::kRxBufferSize + 4096);
-    lengths_.reserve(16384);
+  explicit Ledger(FaultRig& rig, std::size_t capacity = 16384) : rig_(rig) {
+    sent_.reserve(capacity);
     rig.modulePeer.onSent = [this](const testsupport::SimModulePeer::SentFrame& sent) {
-      ++framesSent;
-      if (sent.kind == sim::Output::Kind::AutoSend) ++autoFramesSent;
-      lengths_.push_back(sent.onLine.size());
-      for (std::uint8_t b : sent.onLine) {
-        if (pending_.size() < pending_.capacity()) {
-          pending_.push_back(b);
-        } else {
-          ++beyondStored_;
-        }
-      }
+      StoredFrame stored;
+      stored.length = static_cast<std::uint8_t>(std::min(sent.onLine.size(), stored.bytes.size()));
+      std::copy_n(sent.onLine.begin(), stored.length, stored.bytes.begin());
+      stored.automatic = sent.kind == sim::Output::Kind::AutoSend;
+      stored.startMs = sent.startMs;
+      if (stored.automatic) lastAutoMs = sent.startMs;
+      if (sent_.size() < sent_.capacity()) sent_.push_back(stored);
     };
     rig.onTake = [this](const codec::Bytes& take) { OnTake(take); };
-    monitorSeen_ = rig.view.monitor.size();
   }
 
-  // A press logs its "发送" line; only takes are followed here.
-  void AfterPress() { monitorSeen_ = rig_.view.monitor.size(); }
+  // The hex of every frame sent, in order.
+  std::vector<std::string> SentHex() const {
+    std::vector<std::string> hex;
+    for (const auto& f : sent_) hex.push_back(HexOf(f.Frame()));
+    return hex;
+  }
+  std::size_t AutoFrames() const {
+    return static_cast<std::size_t>(std::count_if(sent_.begin(), sent_.end(),
+                                                  [](const StoredFrame& f) { return f.automatic; }));
+  }
+  const std::vector<StoredFrame>& Sent() const { return sent_; }
 
-  std::uint64_t framesSent = 0;
-  std::uint64_t autoFramesSent = 0;
-  std::uint64_t framesAlone = 0;
   std::uint64_t takes = 0;
-  std::uint64_t overflowTakes = 0;
-  std::uint64_t droppedBytes = 0;
-  std::uint64_t takesNotInOrder = 0;   // a take that is not the next bytes the module sent
-  std::uint64_t takesSplittingAFrame = 0;
-  std::uint64_t wrongLogs = 0;         // an alone frame not logged, or anything else logged
+  std::uint64_t takesNotWhole = 0;  // a take that is not whole frames: one was cut
+  std::uint64_t tcBehind = 0;       // after a take, TC did not show its last automatic frame
+  std::uint64_t lastAutoMs = 0;
 
  private:
   void OnTake(const codec::Bytes& take) {
     ++takes;
-    const std::size_t newLines = rig_.view.monitor.size() - monitorSeen_;
-    monitorSeen_ = rig_.view.monitor.size();
-    const bool inOrder = take.size() <= pending_.size() &&
-                         std::equal(take.begin(), take.end(), pending_.begin());
-    if (!inOrder) ++takesNotInOrder;
-
-    const bool alone = inOrder && !lengths_.empty() && take.size() == lengths_[head_];
-    if (alone) {
-      ++framesAlone;
-      if (newLines != 1 || rig_.view.monitor.back() != ReceivedLine(take)) ++wrongLogs;
-    } else if (newLines != 0) {
-      ++wrongLogs;
-    }
-
-    if (take.size() == serial::cComm::kRxBufferSize) {
-      // A full buffer: whatever came on top of it in the same burst was dropped.
-      ++overflowTakes;
-      droppedBytes += pending_.size() + beyondStored_ - take.size();
-      pending_.clear();
-      beyondStored_ = 0;
-      lengths_.clear();
-      head_ = 0;
+    const auto spans = codec::SplitFrames(take);
+    if (!spans) {
+      ++takesNotWhole;
       return;
     }
-    std::size_t consumed = 0;
-    while (head_ < lengths_.size() && consumed + lengths_[head_] <= take.size()) {
-      consumed += lengths_[head_++];
+    // The take holds the next frames the module sent; TC must show the last automatic one.
+    const std::size_t end = std::min(consumed_ + spans->size(), sent_.size());
+    for (std::size_t k = end; k-- > consumed_;) {
+      if (!sent_[k].automatic) continue;
+      if (rig_.view.Text("TC") != ExpectedText(Shown::TenthsWithMarker, sent_[k].Frame())) ++tcBehind;
+      break;
     }
-    if (consumed != take.size()) ++takesSplittingAFrame;
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(
-                                                          std::min(take.size(), pending_.size())));
-    if (head_ == lengths_.size()) {
-      lengths_.clear();
-      head_ = 0;
-    }
+    consumed_ = end;
   }
 
   FaultRig& rig_;
-  std::vector<std::uint8_t> pending_;
-  std::uint64_t beyondStored_ = 0;
-  std::vector<std::size_t> lengths_;
-  std::size_t head_ = 0;
-  std::size_t monitorSeen_ = 0;
+  std::vector<StoredFrame> sent_;
+  std::size_t consumed_ = 0;  // frames of sent_ that takes have held
 };
+
+// Interval (tenths) and protocol ("协议1" 0, "协议2" 1) written through the window, then on.
+void SwitchOn(FaultRig& rig, int interval, int protocol) {
+  rig.view.Type("SNEDTIME", std::to_string(interval));
+  ASSERT_TRUE(rig.protocol.Press("Command27"));
+  rig.time.AdvanceBy(500);
+  rig.view.Pick("protocol", protocol);
+  ASSERT_TRUE(rig.protocol.Press("Command3"));
+  rig.time.AdvanceBy(500);
+  ASSERT_TRUE(rig.protocol.Press("Command19"));
+}
+
+std::size_t CountOf(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// --- Every frame once, at every interval ------------------------------------------------------
+
+struct LineCase {
+  int interval;  // tenths of a second
+  int protocol;  // list index of "protocol"
+  std::int32_t rate;
+};
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << "interval " << c.interval << ", protocol " << c.protocol + 1 << ", " << c.rate;
+}
+
+class EveryFrameOnce : public testing::TestWithParam<LineCase> {};
+
+TEST_P(EveryFrameOnce, ReachesTheMonitorBoxInOrderAndTCShowsTheLatest) {
+  const LineCase c = GetParam();
+  FaultRig rig({.rate = c.rate, .startTick = 0xFFFFF000u});
+  Ledger ledger(rig);
+  ASSERT_NO_FATAL_FAILURE(SwitchOn(rig, c.interval, c.protocol));
+  const std::uint64_t runMs = std::max<std::uint64_t>(60'000, 3ULL * c.interval * 100 + 1000);
+  rig.time.AdvanceBy(runMs);
+  ASSERT_TRUE(rig.protocol.Press("Command22"));
+  rig.time.AdvanceBy(3000);
+
+  EXPECT_GE(ledger.AutoFrames(), std::min<std::uint64_t>(runMs / (c.interval * 100u), 3u));
+  EXPECT_EQ(rig.ReceivedLines(), ledger.SentHex());
+  EXPECT_EQ(ledger.takesNotWhole, 0u);
+  EXPECT_EQ(ledger.tcBehind, 0u);
+  EXPECT_EQ(CountOf(rig.view.monitor, "无应答"), 0u);
+  EXPECT_EQ(rig.Written().size(), 4u);
+  EXPECT_TRUE(rig.dialogs.Shown().empty());
+  // Nothing was left behind in the port object.
+  EXPECT_EQ(rig.oComm.DataLen(), 0);
+}
+
+std::vector<LineCase> LineCases() {
+  std::vector<LineCase> cases;
+  for (std::int32_t rate : {9600, 115200}) {
+    for (int protocol : {0, 1}) {
+      for (int interval : {1, 2, 3, 4, 5, 7, 10, 25, 100, 255}) cases.push_back({interval, protocol, rate});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(IntervalsProtocolsRates, EveryFrameOnce, testing::ValuesIn(LineCases()),
+                         [](const auto& info) {
+                           return "every" + std::to_string(info.param.interval * 100) + "ms_p" +
+                                  std::to_string(info.param.protocol + 1) + "_" +
+                                  std::to_string(info.param.rate);
+                         });
+
+// --- Reads while the module sends on its own ----------------------------------------------------
+
+struct ReadCase {
+  int interval;
+  int protocol;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << "interval " << c.interval << ", protocol " << c.protocol + 1;
+}
+
+class ReadsWhileSending : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadsWhileSending, EveryReadIsAnsweredIntoItsOwnField) {
+  const ReadCase c = GetParam();
+  FaultRig rig({.rate = 9600, .startTick = 0x7FFFF000u});
+  Ledger ledger(rig);
+  ASSERT_NO_FATAL_FAILURE(SwitchOn(rig, c.interval, c.protocol));
+  rig.time.AdvanceBy(3000);
+  std::mt19937 rng(c.interval * 10u + static_cast<unsigned>(c.protocol));
+
+  struct Read {
+    const char* button;
+    const char* field;
+    Shown shown;
+  };
+  const Read reads[] = {{"Command20", "fhGPRSaddr", Shown::Unsigned},
+                        {"Command41", "RESDATA", Shown::Unsigned},
+                        {"Command11", "Module_T", Shown::TenthsWithMarker},
+                        {"Command26", "SNEDTIME", Shown::LowByte}};
+  const std::uint64_t intervalMs = c.interval * 100ULL;
+  int presses = 0;
+  for (const Read& read : reads) {
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(testing::Message() << read.button << " press " << i);
+      rig.time.AdvanceBy(1 + rng() % 97);
+      if (c.protocol == 0) {
+        // Clear of the ambiguous moment: the last automatic frame has left the line and the
+        // next is 50 ms away, more than a request and its reply take at 9600 baud.
+        while (rig.time.Now() < ledger.lastAutoMs + 20 ||
+               ledger.lastAutoMs + intervalMs < rig.time.Now() + 50) {
+          rig.time.AdvanceBy(1);
+        }
+      }
+      const std::size_t sentBefore = ledger.Sent().size();
+      ASSERT_TRUE(rig.protocol.Press(read.button));
+      ++presses;
+      // The reply has been taken once its frame is logged; automatic frames go on meanwhile.
+      codec::Bytes reply;
+      ASSERT_TRUE(rig.time.RunUntil(
+          [&] {
+            for (std::size_t k = sentBefore; k < ledger.Sent().size() && reply.empty(); ++k) {
+              if (!ledger.Sent()[k].automatic) reply = ledger.Sent()[k].Frame();
+            }
+            return !reply.empty() && rig.protocol.OutstandingRequests() == 0;
+          },
+          2000));
+      EXPECT_EQ(rig.view.Text(read.field), ExpectedText(read.shown, reply));
+    }
+  }
+  ASSERT_TRUE(rig.protocol.Press("Command22"));
+  rig.time.AdvanceBy(3000);
+
+  EXPECT_EQ(rig.ReceivedLines(), ledger.SentHex());
+  EXPECT_EQ(CountOf(rig.view.monitor, "无应答"), 0u);
+  EXPECT_EQ(ledger.takesNotWhole, 0u);
+  EXPECT_EQ(ledger.tcBehind, 0u);
+  EXPECT_EQ(rig.Written().size(), 4u + static_cast<std::size_t>(presses));
+  // The automatic frames kept TC on the module's temperature, the reads notwithstanding.
+  for (auto it = ledger.Sent().rbegin(); it != ledger.Sent().rend(); ++it) {
+    if (!it->automatic) continue;
+    EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, it->Frame()));
+    break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, ReadsWhileSending,
+                         testing::Values(ReadCase{1, 0}, ReadCase{2, 0}, ReadCase{10, 0},
+                                         ReadCase{255, 0}, ReadCase{1, 1}, ReadCase{2, 1},
+                                         ReadCase{10, 1}, ReadCase{255, 1}),
+                         [](const auto& info) {
+                           return "every" + std::to_string(info.param.interval * 100) + "ms_p" +
+                                  std::to_string(info.param.protocol + 1);
+                         });
+
+// --- Ten minutes, memory ------------------------------------------------------------------------
+
+constexpr std::uint64_t kWarmUpMs = 60'000;
+constexpr std::uint64_t kRunMs = 600'000;  // ten minutes
 
 std::size_t BoxBytes(const FakeView& view) {
   std::size_t bytes = view.monitor.capacity() * sizeof(std::string);
@@ -128,34 +266,27 @@ std::size_t HeapInUse() {
 #endif
 }
 
-struct AutoSendCase {
-  int interval;          // tenths of a second
-  bool everyFrameAlone;  // else: no frame arrives alone
-};
-void PrintTo(const AutoSendCase& c, std::ostream* os) { *os << "interval " << c.interval; }
+class TenMinutes : public testing::TestWithParam<int> {};
 
-class AutoSend : public testing::TestWithParam<AutoSendCase> {};
-
-TEST_P(AutoSend, TenMinutesLoseNothingAndMemoryFollowsTheBox) {
-  const AutoSendCase c = GetParam();
-  SCOPED_TRACE(testing::Message() << "interval " << c.interval);
+TEST_P(TenMinutes, EveryFrameIsLoggedAndMemoryFollowsTheBox) {
+  const int interval = GetParam();
+  SCOPED_TRACE(testing::Message() << "interval " << interval);
   FaultRig rig({.rate = 9600, .startTick = 0xFFF00000u});
-  AutoSendLedger ledger(rig);
+  Ledger ledger(rig, 16384);
+  rig.view.monitor.reserve(16384);
 
-  rig.view.Type("SNEDTIME", std::to_string(c.interval));
+  rig.view.Type("SNEDTIME", std::to_string(interval));
   ASSERT_TRUE(rig.protocol.Press("Command27"));
-  ledger.AfterPress();
   rig.time.AdvanceBy(1000);
   ASSERT_TRUE(rig.protocol.Press("Command19"));
-  ledger.AfterPress();
 
   rig.time.AdvanceBy(kWarmUpMs);
   rig.library.ClearCalls();
   rig.modulePeer.ClearSent();
   const std::size_t heapBefore = HeapInUse();
   const std::size_t boxBefore = BoxBytes(rig.view);
-  const std::uint64_t framesBefore = ledger.autoFramesSent;
-  const std::uint64_t aloneBefore = ledger.framesAlone;
+  const std::size_t autoBefore = ledger.AutoFrames();
+  const std::size_t linesBefore = rig.view.monitor.size();
   // The simulated library and module record every call and frame; keep those records (test
   // support, not the tool) from growing with the run.
   for (std::uint64_t t = 0; t < kRunMs; t += 1000) {
@@ -165,72 +296,53 @@ TEST_P(AutoSend, TenMinutesLoseNothingAndMemoryFollowsTheBox) {
   }
   const std::size_t heapAfter = HeapInUse();
   const std::size_t boxAfter = BoxBytes(rig.view);
-  const std::uint64_t framesInRun = ledger.autoFramesSent - framesBefore;
-  const std::uint64_t aloneInRun = ledger.framesAlone - aloneBefore;
+  const std::size_t framesInRun = ledger.AutoFrames() - autoBefore;
+  const std::size_t linesInRun = rig.view.monitor.size() - linesBefore;
 
-  EXPECT_EQ(framesInRun, kRunMs / (c.interval * 100u));
-  if (c.everyFrameAlone) {
-    EXPECT_EQ(aloneInRun, framesInRun);
-  } else {
-    EXPECT_EQ(aloneInRun, 0u);
-    EXPECT_EQ(boxAfter, boxBefore);
-  }
+  EXPECT_EQ(framesInRun, kRunMs / (interval * 100u));
+  // One line a frame, give or take the frames of one take at either end of the run.
+  EXPECT_NEAR(static_cast<double>(linesInRun), static_cast<double>(framesInRun), 4.0);
   EXPECT_EQ(rig.pollsOverBuffer, 0u);
-  EXPECT_LE(rig.maxDataLen, serial::cComm::kRxBufferSize);
+  EXPECT_LE(rig.maxDataLen, 64) << "a burst never gathers more than a few frames";
 
 #if defined(__GLIBC__)
   // What the tool holds beyond the box's text stays flat; allocator overhead per line aside.
   const double growth = static_cast<double>(heapAfter) - static_cast<double>(heapBefore);
   const double box = static_cast<double>(boxAfter - boxBefore);
-  const double lines = static_cast<double>(aloneInRun);
+  const double lines = static_cast<double>(linesInRun);
   EXPECT_LE(growth, box + 16.0 * lines + 64.0 * 1024)
       << "heap grew by " << growth << " bytes, the box by " << box;
-  if (c.everyFrameAlone) {
-    EXPECT_GE(growth, box * 0.5) << "the measurement sees nothing";
-  }
+  EXPECT_GE(growth, box * 0.5) << "the measurement sees nothing";
   RecordProperty("heap_growth_bytes", std::to_string(static_cast<long long>(growth)));
   RecordProperty("box_growth_bytes", std::to_string(static_cast<long long>(box)));
 #endif
 
-  // Switching it off: the rest of the burst completes; then a read is decoded again.
+  // Switching it off: then a read is decoded again.
   ASSERT_TRUE(rig.protocol.Press("Command22"));
-  ledger.AfterPress();
   rig.time.AdvanceBy(2000);
   ASSERT_TRUE(rig.protocol.Press("Command8"));
-  ledger.AfterPress();
   rig.time.AdvanceBy(1000);
   const codec::Bytes reply = rig.modulePeer.Sent().back().frame;
   EXPECT_EQ(rig.view.monitor.back(), ReceivedLine(reply));
   EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, reply));
 
-  EXPECT_EQ(ledger.takesNotInOrder, 0u);
-  EXPECT_EQ(ledger.takesSplittingAFrame, 0u);
-  EXPECT_EQ(ledger.wrongLogs, 0u);
-  if (c.everyFrameAlone) {
-    EXPECT_EQ(ledger.overflowTakes, 0u);
-    EXPECT_EQ(ledger.droppedBytes, 0u);
-  }
-  // Four presses, four frames on the line, no other.
+  EXPECT_EQ(rig.ReceivedLines(), ledger.SentHex());
+  EXPECT_EQ(ledger.takesNotWhole, 0u);
+  EXPECT_EQ(ledger.tcBehind, 0u);
   EXPECT_EQ(rig.Written(), (std::vector<std::string>{
                                rig.Written().at(0), "01 06 00 0E 00 01 29 C9",
                                "01 06 00 0E 00 00 E8 09", "01 03 00 00 00 01 84 0A"}));
   EXPECT_TRUE(rig.dialogs.Shown().empty());
-  std::printf("interval %d: %llu frames in the run, %llu alone; %llu takes, %llu overflowed, "
-              "%llu bytes dropped; heap %+lld bytes, box %+lld bytes\n",
-              c.interval, static_cast<unsigned long long>(framesInRun),
-              static_cast<unsigned long long>(aloneInRun),
-              static_cast<unsigned long long>(ledger.takes),
-              static_cast<unsigned long long>(ledger.overflowTakes),
-              static_cast<unsigned long long>(ledger.droppedBytes),
+  std::printf("interval %d: %zu frames in the run, %zu lines logged; %llu takes; heap %+lld "
+              "bytes, box %+lld bytes\n",
+              interval, framesInRun, linesInRun, static_cast<unsigned long long>(ledger.takes),
               static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore),
               static_cast<long long>(boxAfter) - static_cast<long long>(boxBefore));
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, AutoSend,
-                         testing::Values(AutoSendCase{1, false}, AutoSendCase{2, false},
-                                         AutoSendCase{4, true}, AutoSendCase{5, true}),
+INSTANTIATE_TEST_SUITE_P(Intervals, TenMinutes, testing::Values(1, 2, 4, 5),
                          [](const auto& info) {
-                           return "every" + std::to_string(info.param.interval * 100) + "ms";
+                           return "every" + std::to_string(info.param * 100) + "ms";
                          });
 
 }  // namespace

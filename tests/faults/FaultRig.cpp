@@ -37,20 +37,26 @@ FaultRig::FaultRig(const Options& options)
     if (oComm.DataLen() > maxDataLen) maxDataLen = oComm.DataLen();
     if (oComm.DataLen() > serial::cComm::kRxBufferSize) ++pollsOverBuffer;
   });
-  takeWatch_ = Timer1.Tick.Subscribe([this] {
-    if (protocol.ReplyKind() == -1) return;
-    const bool empty = gatheredSinceTake_ == 0;
-    gatheredSinceTake_ = 0;
-    if (empty) {
-      ++emptyTakes;
-    } else if (onTake) {
-      onTake(protocol.ReplyData());
-    } else {
-      takes.push_back(protocol.ReplyData());
-    }
+  takeWatch_ = Timer1.Tick.Subscribe([this] { NoteTake(); });
+  commWatch_ = oComm.OnComm.Subscribe([this] {
+    ++onComms;
+    NoteTake();
   });
-  commWatch_ = oComm.OnComm.Subscribe([this] { ++onComms; });
   EXPECT_EQ(oComm.OpenComm(1, options.rate, 0, 0), serial::cComm::kOpened);
+}
+
+void FaultRig::NoteTake() {
+  if (protocol.TakeCount() == takesSeen_) return;
+  takesSeen_ = protocol.TakeCount();
+  const bool empty = gatheredSinceTake_ == 0;
+  gatheredSinceTake_ = 0;
+  if (empty) {
+    ++emptyTakes;
+  } else if (onTake) {
+    onTake(protocol.ReplyData());
+  } else {
+    takes.push_back(protocol.ReplyData());
+  }
 }
 
 std::vector<std::string> FaultRig::ReceivedLines() const {

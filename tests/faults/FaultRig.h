@@ -58,9 +58,10 @@ class FaultRig {
   testsupport::SimModulePeer modulePeer;
   device::Protocol protocol;
 
-  // Filled by subscribers that run after cComm's poll and after the window's Timer1 handler.
-  // Each take goes to onTake when it is set, otherwise into takes. A take with nothing gathered
-  // since the last one (GetData then hands out one stale byte) is only counted in emptyTakes.
+  // Filled by subscribers that run after cComm's poll and after the window's own OnComm and
+  // Timer1 handlers (a take happens in either). Each take goes to onTake when it is set,
+  // otherwise into takes. A take with nothing gathered since the last one (GetData then hands
+  // out one stale byte) is only counted in emptyTakes.
   std::vector<codec::Bytes> takes;
   std::uint64_t emptyTakes = 0;
   std::function<void(const codec::Bytes& take)> onTake;
@@ -74,7 +75,9 @@ class FaultRig {
   platform::Subscription pollWatch_;
   platform::Subscription takeWatch_;
   platform::Subscription commWatch_;
+  void NoteTake();
   std::int32_t gatheredSinceTake_ = 0;
+  std::uint64_t takesSeen_ = 0;
 };
 
 // Hex of a frame; text of the monitor line that logs a received / sent frame.

@@ -1,7 +1,8 @@
 // A flood: 1 MiB of garbage with never a 100 ms gap, then silence, then a valid reply. The poll
 // keeps its 50 ms pace and never gathers past the receive buffer's 20480 bytes; the one take
-// after the silence is the first 20480 bytes received and is dropped without a word; a button
-// pressed during the flood still sends at once; the reply after the silence is decoded.
+// after the silence is the first 20480 bytes received and is dropped; a button pressed during the
+// flood still sends at once, and its request ends in "无应答" after the flood's take; the reply
+// after the silence is decoded.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -84,8 +85,10 @@ TEST_P(Flood, NeverOverrunsTheBufferAndTheReplyAfterTheSilenceIsDecoded) {
   const codec::Bytes reply = rig.modulePeer.Sent().back().frame;
   EXPECT_EQ(rig.takes[1], reply);
   EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, reply));
+  // The read pressed during the flood had its reply drowned: "无应答" once the flood's take
+  // is done (not while its bytes were still arriving).
   const std::vector<std::string> expectedMonitor = {
-      "发送: \r\n01 03 00 00 00 01 84 0A", "发送: \r\n01 03 00 00 00 01 84 0A",
+      "发送: \r\n01 03 00 00 00 01 84 0A", "无应答", "发送: \r\n01 03 00 00 00 01 84 0A",
       ReceivedLine(reply)};
   EXPECT_EQ(rig.view.monitor, expectedMonitor);
   EXPECT_EQ(rig.library.Writes(1).size(), 2u);

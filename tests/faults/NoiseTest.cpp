@@ -1,7 +1,7 @@
 // Noise on the line in virtual time, against the simulated module: bursts of garbage inside a
 // reply, stuck to its front or back, close behind it (one burst with it) or on their own between
-// replies. A reply that the noise touched is dropped without a word; the next request's reply is
-// decoded; the monitor box shows exactly the accepted frames; nothing received is lost on the way
+// replies. A reply that the noise touched is dropped, and its request ends in "无应答"; the next
+// request's reply is decoded; the monitor box shows exactly the accepted frames; nothing received is lost on the way
 // to ParseReply; no box is shown and nothing is sent that the user did not press.
 #include <gtest/gtest.h>
 
@@ -159,6 +159,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
 
   std::vector<std::string> expectedMonitor;
   std::vector<std::string> expectedWritten;
+  std::size_t expectedNoAnswers = 0;
   const std::uint64_t start = rig.time.Now();
   for (std::size_t i = 0; i < cycles.size(); ++i) {
     current = cycles[i];
@@ -188,10 +189,24 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
       EXPECT_EQ(rig.view.Text(button.target), ExpectedText(button.shown, reply));
     } else {
       EXPECT_EQ(rig.view.Text(button.target), button.cleared);
+      ++expectedNoAnswers;
     }
   }
 
-  EXPECT_EQ(rig.view.monitor, expectedMonitor);
+  // A request whose reply was dropped gets its "无应答" two seconds after it went out, about
+  // when the next press comes: counted apart from the order of the other lines.
+  rig.time.AdvanceBy(100);
+  std::vector<std::string> framesLogged;
+  std::size_t noAnswers = 0;
+  for (const auto& line : rig.view.monitor) {
+    if (line == "无应答") {
+      ++noAnswers;
+    } else {
+      framesLogged.push_back(line);
+    }
+  }
+  EXPECT_EQ(framesLogged, expectedMonitor);
+  EXPECT_EQ(noAnswers, expectedNoAnswers);
   EXPECT_EQ(rig.Written(), expectedWritten);
   EXPECT_TRUE(rig.dialogs.Shown().empty());
   // Nothing received went missing between the line and ParseReply.

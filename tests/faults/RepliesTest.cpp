@@ -1,10 +1,12 @@
 // Replies that are not one clean answer to the last request, from the simulated module(s) in
-// virtual time: two replies within the 300 ms wait (taken together and dropped, as designed),
-// exception replies (logged, not decoded), a late reply (decoded by the kind then pending) and
-// frames from another station on the same bus. "Nothing lost" here: every reply is in exactly
-// one take, whole; each take that is one frame is logged once; only pressed frames are sent.
+// virtual time: two replies close together (each decoded into its own field), exception replies
+// (logged with their meaning, not decoded), a late reply (decoded by the kind of its request
+// within two seconds, after them answering nothing) and frames from another station on the same
+// bus. "Nothing lost" here: every reply is in exactly one take, whole; each frame is logged once;
+// only pressed frames are sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <string>
@@ -38,53 +40,37 @@ std::vector<codec::Bytes> SentFrames(const FaultRig& rig) {
 
 // --- Two replies close together ---------------------------------------------------------------
 
-struct TwoRepliesCase {
-  std::uint64_t spacingMs;  // between the two presses
-  bool takenTogether;
-};
-void PrintTo(const TwoRepliesCase& c, std::ostream* os) { *os << c.spacingMs << " ms apart"; }
+class TwoReplies : public testing::TestWithParam<std::uint64_t> {};
 
-class TwoReplies : public testing::TestWithParam<TwoRepliesCase> {};
-
-TEST_P(TwoReplies, WithinTheWaitTheyAreTakenTogetherAndDroppedOtherwiseEachIsDecoded) {
-  const TwoRepliesCase c = GetParam();
+TEST_P(TwoReplies, EachIsDecodedIntoItsOwnFieldHoweverCloseTheyCome) {
+  const std::uint64_t spacingMs = GetParam();
   FaultRig rig({.rate = 9600, .startTick = 5000});
   ASSERT_TRUE(rig.protocol.Press("Command8"));
-  rig.time.AdvanceBy(c.spacingMs);
+  rig.time.AdvanceBy(spacingMs);
   ASSERT_TRUE(rig.protocol.Press("Command11"));
-  rig.time.AdvanceBy(2000);
+  rig.time.AdvanceBy(2500);
 
   const auto replies = SentFrames(rig);
   ASSERT_EQ(replies.size(), 2u);
-  std::vector<std::string> monitor = {"发送: \r\n01 03 00 00 00 01 84 0A",
-                                      "发送: \r\n01 03 00 05 00 01 94 0B"};
-  if (c.takenTogether) {
-    EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{Concat(replies[0], replies[1])});
-    EXPECT_EQ(rig.view.Text("TC"), "");
-    EXPECT_EQ(rig.view.Text("Module_T"), "");
-  } else {
-    EXPECT_EQ(rig.takes, replies);
-    monitor.insert(monitor.begin() + 1, ReceivedLine(replies[0]));
-    monitor.push_back(ReceivedLine(replies[1]));
-    EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, replies[0]));
-    EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, replies[1]));
-  }
-  EXPECT_EQ(rig.view.monitor, monitor);
+  // In one take or two, each frame on its own line and in its own field.
+  codec::Bytes taken;
+  for (const auto& take : rig.takes) taken.insert(taken.end(), take.begin(), take.end());
+  EXPECT_EQ(taken, Concat(replies[0], replies[1]));
+  EXPECT_EQ(rig.ReceivedLines(), (std::vector<std::string>{HexOf(replies[0]), HexOf(replies[1])}));
+  EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, replies[0]));
+  EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, replies[1]));
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 0);
   EXPECT_EQ(rig.Written().size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spacings, TwoReplies,
-                         testing::Values(TwoRepliesCase{50, true},    // one burst
-                                         TwoRepliesCase{200, true},   // two OnComms in 300 ms
-                                         TwoRepliesCase{400, true},   // second in before the take
-                                         TwoRepliesCase{700, false}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.spacingMs) + "ms";
-                         });
+// 50 ms: one burst; 200 ms: two OnComms within the delay; 400 ms: the second in before the
+// first's take; 700 ms: apart.
+INSTANTIATE_TEST_SUITE_P(Spacings, TwoReplies, testing::Values(50u, 200u, 400u, 700u),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 // --- Exception replies -----------------------------------------------------------------------
 
-TEST(ExceptionReplies, AWriteTheModuleRefusesIsOnlyLogged) {
+TEST(ExceptionReplies, AWriteTheModuleRefusesIsLoggedWithWhatTheCodeMeans) {
   FaultRig rig({.rate = 9600});
   rig.view.Type("SNEDTIME", "300");  // encodable, beyond the module's 1..255
   const FakeView before = rig.view;
@@ -95,14 +81,17 @@ TEST(ExceptionReplies, AWriteTheModuleRefusesIsOnlyLogged) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(HexOf(replies[0]).substr(0, 8), "01 86 03");
   EXPECT_EQ(rig.view.monitor, (std::vector<std::string>{"发送: \r\n01 06 00 0F 01 2C B9 84",
-                                                       ReceivedLine(replies[0])}));
+                                                       ReceivedLine(replies[0]),
+                                                       "模块拒绝: 无效的数值"}));
+  rig.time.AdvanceBy(2000);
+  EXPECT_EQ(rig.view.monitor.size(), 3u) << "a refusal is an answer: no \"无应答\"";
   FakeView after = rig.view;
   after.monitor = before.monitor;
   EXPECT_TRUE(after.Controls() == before.Controls());
   EXPECT_TRUE(rig.dialogs.Shown().empty());
 }
 
-TEST(ExceptionReplies, TheResetIsConfirmedInsideItsWindowAndOnlyLoggedAfterIt) {
+TEST(ExceptionReplies, TheResetIsConfirmedInsideItsWindowAndRefusedAfterIt) {
   FaultRig rig({.rate = 9600});
   // Within two seconds of power-up the module takes the reset and echoes it.
   rig.time.AdvanceBy(500);
@@ -120,7 +109,8 @@ TEST(ExceptionReplies, TheResetIsConfirmedInsideItsWindowAndOnlyLoggedAfterIt) {
   EXPECT_EQ(HexOf(replies[1]).substr(0, 8), "01 86 02");
   EXPECT_EQ(rig.view.monitor,
             (std::vector<std::string>{"发送: \r\n01 06 01 09 AA 55 E6 AB", ReceivedLine(replies[0]),
-                                      "发送: \r\n01 06 01 09 AA 55 E6 AB", ReceivedLine(replies[1])}));
+                                      "发送: \r\n01 06 01 09 AA 55 E6 AB", ReceivedLine(replies[1]),
+                                      "模块拒绝: 无效的寄存器地址"}));
   EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
 }
 
@@ -133,33 +123,50 @@ TEST(ExceptionReplies, AnExceptionWhileAReadIsPendingLeavesTheFieldAsTheButtonLe
   rig.modulePeer.Peer().Send(devicetest::Hex("01 83 02 C0 F1"));
   rig.time.AdvanceBy(1000);
   EXPECT_EQ(rig.view.Text("TC"), "");  // not -1614.3 from the CRC bytes
-  EXPECT_EQ(rig.view.monitor.back(), "接收: \r\n01 83 02 C0 F1");
+  const std::vector<std::string> tail(rig.view.monitor.end() - 2, rig.view.monitor.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"接收: \r\n01 83 02 C0 F1", "模块拒绝: 无效的寄存器地址"}));
   EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{devicetest::Hex("01 83 02 C0 F1")});
 }
 
 // --- A late reply ----------------------------------------------------------------------------
 
-TEST(LateReply, IsDecodedByTheKindPendingWhenItIsTaken) {
+TEST(LateReply, WithinTwoSecondsIsDecodedByTheKindOfItsOwnRequest) {
   FaultRig rig({.rate = 9600});
-  rig.modulePeer.SetReplyDelayMs(2000);
+  rig.modulePeer.SetReplyDelayMs(1500);
   ASSERT_TRUE(rig.protocol.Press("Command8"));   // kind 2, clears TC
   rig.time.AdvanceBy(1000);
   ASSERT_TRUE(rig.protocol.Press("Command41"));  // kind 19, clears RESDATA
-  rig.time.AdvanceBy(1500);
+  rig.time.AdvanceBy(1000);
 
-  // The temperature reply came after the second press: RESDATA shows its register unsigned.
+  // The temperature reply came after the second press, and still goes into TC.
   auto replies = SentFrames(rig);
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(rig.view.Text("TC"), "");
-  EXPECT_EQ(rig.view.Text("RESDATA"), ExpectedText(Shown::Unsigned, replies[0]));
+  EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, replies[0]));
+  EXPECT_EQ(rig.view.Text("RESDATA"), "");
 
   rig.time.AdvanceBy(1500);
   replies = SentFrames(rig);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(rig.view.Text("RESDATA"), ExpectedText(Shown::Unsigned, replies[1]));
+  EXPECT_EQ(rig.view.Text("TC"), ExpectedText(Shown::TenthsWithMarker, replies[0]));
   EXPECT_EQ(rig.takes, replies);
   EXPECT_EQ(rig.ReceivedLines(), (std::vector<std::string>{HexOf(replies[0]), HexOf(replies[1])}));
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 0);
   EXPECT_EQ(rig.protocol.ReplyKind(), 19);
+}
+
+TEST(LateReply, AfterTwoSecondsTheRequestHasEndedInNoAnswerAndTheReplyAnswersNothing) {
+  FaultRig rig({.rate = 9600});
+  rig.modulePeer.SetReplyDelayMs(2500);
+  ASSERT_TRUE(rig.protocol.Press("Command20"));  // station address, clears fhGPRSaddr
+  rig.time.AdvanceBy(2100);
+  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+  EXPECT_TRUE(SentFrames(rig).empty());
+  rig.time.AdvanceBy(1500);
+  const auto replies = SentFrames(rig);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(rig.view.monitor.back(), ReceivedLine(replies[0]));
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ");
 }
 
 // --- Another station on the bus --------------------------------------------------------------
@@ -204,18 +211,22 @@ TEST_F(TwoStations, EachAnswersOnlyItsOwnAddress) {
             (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }
 
-TEST_F(TwoStations, BroadcastRepliesFromBothAreTakenTogetherAndDropped) {
+TEST_F(TwoStations, BroadcastRepliesFromBothAreEachLoggedAndTheFirstAnswersTheRead) {
   rig.view.Type("Slaveaddr", "0");
-  ASSERT_TRUE(rig.protocol.Press("Command8"));
+  ASSERT_TRUE(rig.protocol.Press("Command11"));
   rig.time.AdvanceBy(1000);
   ASSERT_EQ(From(0).size(), 1u);
   ASSERT_EQ(From(1).size(), 1u);
   EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{Concat(From(0)[0].frame, From(1)[0].frame)});
-  EXPECT_EQ(rig.view.Text("TC"), "");
-  EXPECT_TRUE(rig.ReceivedLines().empty());
+  // The read of the module temperature takes the first; the second answers nothing and, shaped
+  // like an automatic frame, lands in TC.
+  EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, From(0)[0].frame));
+  EXPECT_EQ(rig.view.Text("TC"), "错误");
+  EXPECT_EQ(rig.ReceivedLines(),
+            (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }
 
-TEST_F(TwoStations, AnotherStationsUnaskedFramesAreDecodedByThePendingKind) {
+TEST_F(TwoStations, AnotherStationsAutomaticFramesGoIntoTCNotIntoThePendingField) {
   // Station 2 sends its temperature every 5 s on its own.
   rig.view.Type("Slaveaddr", "2");
   rig.view.Type("SNEDTIME", "50");
@@ -223,7 +234,7 @@ TEST_F(TwoStations, AnotherStationsUnaskedFramesAreDecodedByThePendingKind) {
   rig.time.AdvanceBy(1000);
   ASSERT_TRUE(rig.protocol.Press("Command19"));
   rig.time.AdvanceBy(1000);
-  // The user reads station 1's module temperature; station 2's next frame lands on Module_T too.
+  // The user reads station 1's module temperature; station 2's next frame is not its answer.
   rig.view.Type("Slaveaddr", "1");
   ASSERT_TRUE(rig.protocol.Press("Command11"));
   rig.time.AdvanceBy(1000);
@@ -238,7 +249,8 @@ TEST_F(TwoStations, AnotherStationsUnaskedFramesAreDecodedByThePendingKind) {
   }
   ASSERT_GE(autoFrames.size(), 1u);
   EXPECT_EQ(autoFrames.back().frame[0], 2);
-  EXPECT_EQ(rig.view.Text("Module_T"), "错误");
+  EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, own[0].frame));
+  EXPECT_EQ(rig.view.Text("TC"), "错误");
   // Every frame was taken alone and logged, in the order it came.
   std::vector<std::string> all;
   for (const auto& sent : rig.modulePeer.Sent()) all.push_back(HexOf(sent.frame));

@@ -1,0 +1,92 @@
+// Which request a received frame answers. The window sends without waiting, so several
+// requests may be outstanding; each is answered once, by the first frame that fits it:
+//   a read (03)   a 03 frame with two bytes per register asked, from the station addressed (any
+//                 station after a broadcast to 0), or an exception reply to 03 from it;
+//   a write (06)  the exact copy of the request, or an exception reply to 06.
+// Oldest request first, so that two quick presses of the same button take two replies.
+//
+// Local echo (an adapter that hears its own transmitter): a read's answer carries a byte count,
+// so a copy of an outstanding read request is its echo. A write's answer is itself a copy of
+// the request: one copy is the answer; two copies, in one take or one after the other, are the
+// echo and then the answer. A write taken as answered by a lone copy therefore waits until it
+// expires for a second copy (then the answer, not decoded again) or an exception reply.
+//
+// A frame that was already gathered when a request went out cannot answer it: each request
+// counts the bytes gathered before it, and the frames of the next take that end within them are
+// matched only against older requests. Nor is a request answered on another opening of the
+// port than the one it went out on (it only waits to expire).
+//
+// A request expires kExpiryMs after it was sent; Expire reports those that had no answer.
+// Times are the wrapping 32-bit millisecond tick.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "codec/RtuFrames.h"
+
+namespace device {
+
+enum class FrameRole {
+  Echo,     // a copy of a request we sent: logged as such, never decoded
+  Answer,   // answers an outstanding request
+  Unasked,  // answers nothing (automatic sending, a late reply, another master's traffic)
+};
+
+struct FrameMatch {
+  FrameRole role = FrameRole::Unasked;
+  int kind = 0;         // Answer: the ReplyKind of the request it answers
+  bool decode = false;  // Answer: run the kind's decoding (not for a write's second copy)
+};
+
+class ReplyMatcher {
+ public:
+  static constexpr std::uint32_t kExpiryMs = 2000;
+
+  // A request frame (with its CRC) has gone out at nowTick for a button of this kind, on the
+  // port's opening number `opening`, with gatheredBefore bytes already gathered for the next take.
+  void Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick, std::uint32_t opening,
+            std::size_t gatheredBefore);
+
+  // The roles of the frames of one take, received on opening number `opening`, in order.
+  std::vector<FrameMatch> Match(std::span<const std::uint8_t> take,
+                                const std::vector<codec::FrameSpan>& frames, std::uint32_t opening);
+
+  // Removes the requests sent kExpiryMs or longer before nowTick; returns how many of them had
+  // no answer at all.
+  int Expire(std::uint32_t nowTick);
+
+  void Clear() { requests_.clear(); }
+  std::size_t Outstanding() const { return requests_.size(); }
+
+ private:
+  struct Request {
+    codec::Bytes frame;
+    int kind = 0;
+    std::uint32_t sentAt = 0;
+    bool answeredByCopy = false;  // a write credited with one copy, which may yet prove the echo
+    std::uint32_t opening = 0;
+    std::size_t gatheredBefore = 0;  // bytes of the next take that came before it
+  };
+
+  static bool Fits(const Request& request, std::span<const std::uint8_t> frame);
+  FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd, bool copyFollows,
+                      std::uint32_t opening);
+
+  std::deque<Request> requests_;
+};
+
+// A 03 frame of the module's automatic sending: station, 03, 02 and the temperature ("协议1"),
+// or station, 03, 0A and registers 0 to 4 ("协议2"). Its CRC is taken as checked.
+bool IsAutoSendShape(std::span<const std::uint8_t> frame);
+
+// The monitor box's words for a Modbus exception code: "不支持的功能" (01), "无效的寄存器地址"
+// (02), "无效的数值" (03), "模块故障" (04), otherwise "异常码 " and the code in two hex digits.
+std::string ExceptionMeaning(std::uint8_t code);
+
+}  // namespace device
