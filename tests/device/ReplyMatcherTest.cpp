@@ -1,0 +1,228 @@
+#include "device/ReplyMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "codec/RtuFrames.h"
+
+namespace {
+
+using codec::Bytes;
+using device::FrameMatch;
+using device::FrameRole;
+using device::ReplyMatcher;
+
+Bytes Frame(std::string_view leading) {
+  Bytes frame = codec::GetByteArrForHexString(leading, " ").value();
+  codec::AppendCRC(frame);
+  return frame;
+}
+
+const Bytes kReadTemperature = Frame("01 03 00 00 00 01");   // kind 2
+const Bytes kReadStation = Frame("01 03 00 01 00 01");       // kind 9
+const Bytes kBroadcastRead = Frame("00 03 00 00 00 01");
+const Bytes kWriteAutoOn = Frame("01 06 00 0E 00 01");       // kind 0
+const Bytes kWriteReset = Frame("01 06 01 09 AA 55");        // kind 4
+const Bytes kReply = Frame("01 03 02 00 FB");
+const Bytes kReplyStation2 = Frame("02 03 02 00 FB");
+const Bytes kFiveRegisters = Frame("01 03 0A 00 FB 00 01 00 05 01 06 00 00");
+const Bytes kReadRefused = Frame("01 83 02");
+const Bytes kWriteRefused = Frame("01 86 03");
+
+// One take made of frames; the roles the matcher gives them.
+std::vector<FrameMatch> Take(ReplyMatcher& matcher, const std::vector<Bytes>& frames,
+                             std::uint32_t opening = 1) {
+  Bytes take;
+  std::vector<codec::FrameSpan> spans;
+  for (const Bytes& f : frames) {
+    spans.push_back({take.size(), f.size()});
+    take.insert(take.end(), f.begin(), f.end());
+  }
+  return matcher.Match(take, spans, opening);
+}
+
+std::string Describe(const FrameMatch& m) {
+  switch (m.role) {
+    case FrameRole::Echo: return "echo";
+    case FrameRole::Unasked: return "unasked";
+    case FrameRole::Answer: return "answer " + std::to_string(m.kind) + (m.decode ? "" : " (no decode)");
+  }
+  return "?";
+}
+
+std::vector<std::string> Roles(const std::vector<FrameMatch>& matches) {
+  std::vector<std::string> roles;
+  for (const auto& m : matches) roles.push_back(Describe(m));
+  return roles;
+}
+
+struct Sent {
+  Bytes request;
+  int kind;
+};
+
+struct MatchCase {
+  std::string name;
+  std::vector<Sent> sent;
+  std::vector<std::vector<Bytes>> takes;
+  std::vector<std::vector<std::string>> roles;  // per take
+  std::size_t outstandingAfter;
+};
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<MatchCase> Cases() {
+  return {
+      {"a reply answers its read", {{kReadTemperature, 2}}, {{kReply}}, {{"answer 2"}}, 0},
+      {"the read's echo, then its reply",
+       {{kReadTemperature, 2}},
+       {{kReadTemperature, kReply}},
+       {{"echo", "answer 2"}},
+       0},
+      {"the echo alone, the reply in the next take",
+       {{kReadTemperature, 2}},
+       {{kReadTemperature}, {kReply}},
+       {{"echo"}, {"answer 2"}},
+       0},
+      {"two quick presses of one button take two replies",
+       {{kReadStation, 9}, {kReadStation, 9}},
+       {{kReply, kReply}},
+       {{"answer 9", "answer 9"}},
+       0},
+      {"replies go to the requests in the order sent",
+       {{kReadTemperature, 2}, {kReadStation, 9}},
+       {{kReply}, {kReply}},
+       {{"answer 2"}, {"answer 9"}},
+       0},
+      {"another station's frame answers nothing",
+       {{kReadTemperature, 2}},
+       {{kReplyStation2}},
+       {{"unasked"}},
+       1},
+      {"after a broadcast any station answers",
+       {{kBroadcastRead, 2}},
+       {{kReplyStation2, kReply}},
+       {{"answer 2", "unasked"}},
+       0},
+      {"five registers do not answer a read of one",
+       {{kReadTemperature, 2}},
+       {{kFiveRegisters, kReply}},
+       {{"unasked", "answer 2"}},
+       0},
+      {"a refusal answers its read", {{kReadTemperature, 2}}, {{kReadRefused}}, {{"answer 2"}}, 0},
+      {"a write refusal does not answer a read",
+       {{kReadTemperature, 2}},
+       {{kWriteRefused}},
+       {{"unasked"}},
+       1},
+      {"nothing asked: everything is unasked", {}, {{kReply, kWriteAutoOn}}, {{"unasked", "unasked"}}, 0},
+      {"one copy of a write is its answer, and it waits for a possible second",
+       {{kWriteReset, 4}},
+       {{kWriteReset}},
+       {{"answer 4"}},
+       1},
+      {"two copies in one take: the echo and the answer",
+       {{kWriteReset, 4}},
+       {{kWriteReset, kWriteReset}},
+       {{"echo", "answer 4"}},
+       1},
+      {"two copies one after the other: the second is the answer, not decoded again",
+       {{kWriteReset, 4}},
+       {{kWriteReset}, {kWriteReset}},
+       {{"answer 4"}, {"answer 4 (no decode)"}},
+       0},
+      {"a lone copy, then a refusal: the copy was the echo",
+       {{kWriteAutoOn, 0}},
+       {{kWriteAutoOn}, {kWriteRefused}},
+       {{"answer 0"}, {"answer 0 (no decode)"}},
+       0},
+      {"a third copy answers nothing",
+       {{kWriteAutoOn, 0}},
+       {{kWriteAutoOn, kWriteAutoOn}, {kWriteAutoOn}, {kWriteAutoOn}},
+       {{"echo", "answer 0"}, {"answer 0 (no decode)"}, {"unasked"}},
+       0},
+      {"a read's copy is never its answer",
+       {{kReadTemperature, 2}},
+       {{kReadTemperature, kReadTemperature}},
+       {{"echo", "echo"}},
+       1},
+  };
+}
+
+class Matching : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(Matching, GivesEachFrameItsRole) {
+  const MatchCase& c = GetParam();
+  ReplyMatcher matcher;
+  for (const Sent& s : c.sent) matcher.Sent(s.request, s.kind, 1000, 1, 0);
+  ASSERT_EQ(c.takes.size(), c.roles.size());
+  for (std::size_t i = 0; i < c.takes.size(); ++i) {
+    EXPECT_EQ(Roles(Take(matcher, c.takes[i])), c.roles[i]) << "take " << i;
+  }
+  EXPECT_EQ(matcher.Outstanding(), c.outstandingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Matching, testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name;
+  for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
+TEST(MatchingWhen, AFrameGatheredBeforeTheRequestWentOutCannotAnswerIt) {
+  ReplyMatcher matcher;
+  // An automatic frame (7 bytes) was already gathered when the read went out.
+  matcher.Sent(kReadTemperature, 2, 0, 1, kReply.size());
+  EXPECT_EQ(Roles(Take(matcher, {kReply, kReply})), (std::vector<std::string>{"unasked", "answer 2"}));
+  // Later takes came after it all.
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  EXPECT_EQ(Roles(Take(matcher, {kReply})), std::vector<std::string>{"answer 9"});
+}
+
+TEST(MatchingWhen, ARequestFromAnEarlierOpeningIsNotAnsweredAndExpires) {
+  ReplyMatcher matcher;
+  matcher.Sent(kReadTemperature, 2, 0, 1, 0);
+  EXPECT_EQ(Roles(Take(matcher, {kReply}, 2)), std::vector<std::string>{"unasked"});
+  EXPECT_EQ(matcher.Expire(1999), 0);
+  EXPECT_EQ(matcher.Expire(2000), 1);
+  EXPECT_EQ(matcher.Outstanding(), 0u);
+}
+
+TEST(Expiry, ReportsOnlyTheUnansweredAndWorksAcrossTheWrap) {
+  ReplyMatcher matcher;
+  const std::uint32_t start = 0xFFFFFC00u;  // 1024 ms before the wrap
+  matcher.Sent(kReadTemperature, 2, start, 1, 0);
+  matcher.Sent(kWriteAutoOn, 0, start, 1, 0);
+  matcher.Sent(kReadStation, 9, start + 500, 1, 0);
+  Take(matcher, {kWriteAutoOn});  // the write: answered by a lone copy, still waiting
+  EXPECT_EQ(matcher.Expire(start + 1999), 0);
+  EXPECT_EQ(matcher.Expire(start + 2000), 1);  // the read; the write was answered
+  EXPECT_EQ(matcher.Outstanding(), 1u);
+  EXPECT_EQ(matcher.Expire(start + 2500), 1);
+  EXPECT_EQ(matcher.Outstanding(), 0u);
+}
+
+TEST(AutoSendShape, IsOneOrFiveRegistersOfFunction03) {
+  EXPECT_TRUE(device::IsAutoSendShape(kReply));
+  EXPECT_TRUE(device::IsAutoSendShape(kReplyStation2));
+  EXPECT_TRUE(device::IsAutoSendShape(kFiveRegisters));
+  EXPECT_FALSE(device::IsAutoSendShape(Frame("01 03 04 00 FB 00 01")));
+  EXPECT_FALSE(device::IsAutoSendShape(kReadTemperature));
+  EXPECT_FALSE(device::IsAutoSendShape(kWriteAutoOn));
+  EXPECT_FALSE(device::IsAutoSendShape(kReadRefused));
+}
+
+TEST(ExceptionMeaning, NamesTheFourCodesAndShowsOthersInHex) {
+  EXPECT_EQ(device::ExceptionMeaning(0x01), "不支持的功能");
+  EXPECT_EQ(device::ExceptionMeaning(0x02), "无效的寄存器地址");
+  EXPECT_EQ(device::ExceptionMeaning(0x03), "无效的数值");
+  EXPECT_EQ(device::ExceptionMeaning(0x04), "模块故障");
+  EXPECT_EQ(device::ExceptionMeaning(0x0B), "异常码 0B");
+  EXPECT_EQ(device::ExceptionMeaning(0x00), "异常码 00");
+  EXPECT_EQ(device::ExceptionMeaning(0xFF), "异常码 FF");
+}
+
+}  // namespace
