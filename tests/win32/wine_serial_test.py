@@ -296,10 +296,19 @@ class WineSerialTest(unittest.TestCase):
         self.assertEqual(self.probe.ask("cadvance 50"), ["3", "0", "0", "1"])
         self.port.send(ANSWER[3:])
         self.assertEqual(self.probe.ask("cadvance 50"), ["7", "0", "0", "1"])
+        # A whole frame: the first poll that adds nothing ends the burst.
+        self.assertEqual(self.probe.ask("cadvance 50"), ["7", "1", "0", "1"])
+        self.assertEqual(self.probe.ask("cget"), [ANSWER.hex().upper()])
+
+    def test_ccomm_bytes_that_are_no_frame_wait_for_the_silence(self):
+        self.assertEqual(self.probe.ask("copen %d 9600 0 0" % self.PORT), ["0", "1"])
+        garbled = ANSWER[:-1] + bytes([ANSWER[-1] ^ 0x01])
+        self.port.send(garbled)
+        self.assertEqual(self.probe.ask("cadvance 50"), ["7", "0", "0", "1"])
         # Silence of exactly 100 ms is not yet a frame gap; 150 ms is.
         self.assertEqual(self.probe.ask("cadvance 100"), ["7", "0", "0", "1"])
         self.assertEqual(self.probe.ask("cadvance 50"), ["7", "1", "0", "1"])
-        self.assertEqual(self.probe.ask("cget"), [ANSWER.hex().upper()])
+        self.assertEqual(self.probe.ask("cget"), [garbled.hex().upper()])
 
     def test_ccomm_send_honours_its_write_time_out(self):
         self.assertEqual(self.probe.ask("copen %d 9600 0 0" % self.PORT), ["0", "1"])
