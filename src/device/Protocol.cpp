@@ -23,20 +23,12 @@ constexpr std::array<std::string_view, Protocol::kButtonCount> MakeButtonNames()
 
 constexpr auto kButtonNames = MakeButtonNames();
 
-// " XX": a space and the byte piece. Appended rather than `" " + piece`: GCC 12 warns falsely
-// (-Wrestrict) about the insert at the front that that operator makes.
-std::string SpacedPiece(std::int64_t n) {
-  std::string piece = " ";
-  piece += BytePiece(n);
-  return piece;
-}
-
 // " FF": the function code as a byte piece.
-std::string FunctionPiece(std::uint8_t function) { return SpacedPiece(function); }
+std::string FunctionPiece(std::uint8_t function) { return " " + BytePiece(function); }
 
 // " HH LL": the register address as two byte pieces, high first.
 std::string RegisterPieces(std::uint16_t reg) {
-  return SpacedPiece(reg >> 8) + SpacedPiece(reg & 0xFF);
+  return " " + BytePiece(reg >> 8) + " " + BytePiece(reg & 0xFF);
 }
 
 }  // namespace
