@@ -4,13 +4,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -59,9 +63,19 @@ bool KeepsFlags(int fd, tcflag_t mask, tcflag_t value) {
   return kept;
 }
 
-// Signed distance from now to due on the wrapping tick.
-std::int32_t MsUntil(std::uint32_t due, std::uint32_t now) {
-  return static_cast<std::int32_t>(due - now);
+// The model's tick for a moment of the steady clock: the same milliseconds as SteadyTicks().
+std::uint32_t TickOf(Nanos ns) { return static_cast<std::uint32_t>(ns / 1'000'000); }
+
+Nanos SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Millis(Nanos ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(ns) / 1e6);
+  return text;
 }
 
 }  // namespace
@@ -128,7 +142,8 @@ PtyServer::PtyServer(PtyServer&& other) noexcept
       showsParity_(other.showsParity_),
       showsStopBits_(other.showsStopBits_),
       showsDataBits_(other.showsDataBits_),
-      pending_(std::move(other.pending_)) {}
+      inbound_(std::move(other.inbound_)),
+      outbound_(std::move(other.outbound_)) {}
 
 PtyServer::~PtyServer() {
   if (slave_ >= 0) close(slave_);
@@ -162,39 +177,47 @@ HostLine PtyServer::ReadHostLine() const {
 
 bool PtyServer::ClearExclusive() const { return ioctl(slave_, TIOCNXCL) == 0; }
 
-void PtyServer::Queue(std::vector<Output> outputs, std::uint32_t now, std::uint32_t delayMs) {
-  for (Output& output : outputs) {
-    const std::uint32_t due = output.kind == Output::Kind::Reply ? now + delayMs : now;
-    // Keep the queue ordered by due time; equal times keep their order.
-    auto it = pending_.end();
-    while (it != pending_.begin() && MsUntil(std::prev(it)->dueTick, due) > 0) --it;
-    pending_.insert(it, Pending{due, std::move(output)});
-  }
+LineSettings PtyServer::HostFraming(const HostLine& host, const LineSettings& module) const {
+  LineSettings framing = module;
+  if (host.baud > 0) framing.baud = host.baud;
+  if (host.parity) framing.parity = *host.parity;
+  if (host.stopBits) framing.stop = *host.stopBits == 2 ? StopBits::Two : StopBits::One;
+  return framing;
 }
 
-void PtyServer::SendDue(std::uint32_t now, std::ostream& log) {
-  while (!pending_.empty() && MsUntil(pending_.front().dueTick, now) <= 0) {
-    const Output output = std::move(pending_.front().output);
-    pending_.pop_front();
-    const std::string hex = codec::GetHEXString(output.frame);
-    const char* what = output.kind == Output::Kind::AutoSend ? "tx auto " : "tx ";
-    const HostLine host = ReadHostLine();
-    if (!LineMatches(output.line, host)) {
-      log << "tx dropped (module sends at " << Describe(output.line) << ", tool at "
-          << Describe(host) << "): " << hex << '\n' << std::flush;
-      continue;
-    }
-    const ssize_t written = write(master_, output.frame.data(), output.frame.size());
-    if (written != static_cast<ssize_t>(output.frame.size())) {
-      log << "tx failed (" << (written < 0 ? std::strerror(errno) : "short write")
-          << "): " << hex << '\n' << std::flush;
-      continue;
-    }
-    log << what << hex << '\n' << std::flush;
-  }
-}
+// Puts the module's frames on the master side as their bytes fall due, and logs them.
+class PtyServer::Writer final : public OutboundWire::Sink {
+ public:
+  Writer(const PtyServer& server, std::ostream& log) : server_(server), log_(log) {}
 
-int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, std::ostream& log) {
+  bool Begin(const Output& output) override {
+    const HostLine host = server_.ReadHostLine();
+    if (LineMatches(output.line, host)) return true;
+    log_ << "tx dropped (module sends at " << Describe(output.line) << ", tool at "
+         << Describe(host) << "): " << codec::GetHEXString(output.frame) << '\n' << std::flush;
+    return false;
+  }
+
+  bool Write(const Output& output, std::span<const std::uint8_t> bytes) override {
+    const ssize_t written = write(server_.master_, bytes.data(), bytes.size());
+    if (written == static_cast<ssize_t>(bytes.size())) return true;
+    log_ << "tx failed (" << (written < 0 ? std::strerror(errno) : "short write")
+         << "): " << codec::GetHEXString(output.frame) << '\n' << std::flush;
+    return false;
+  }
+
+  void End(const Output& output) override {
+    log_ << (output.kind == Output::Kind::AutoSend ? "tx auto " : "tx ")
+         << codec::GetHEXString(output.frame) << '\n' << std::flush;
+  }
+
+ private:
+  const PtyServer& server_;
+  std::ostream& log_;
+};
+
+int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
+                   std::ostream& log) {
   LineSettings lastLine = model.ActiveLine();
   std::uint8_t lastStation = model.ActiveStation();
   bool lastRebooting = model.Rebooting();
@@ -206,7 +229,11 @@ int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, 
     if (model.ActiveLine() != lastLine || model.ActiveStation() != lastStation) {
       lastLine = model.ActiveLine();
       lastStation = model.ActiveStation();
-      log << "module now station " << int{lastStation} << " at " << Describe(lastLine) << '\n';
+      log << "module now station " << int{lastStation} << " at " << Describe(lastLine);
+      if (lastLine.parity != Parity::None && !showsParity_) {
+        log << " (parity not carried by the pty)";
+      }
+      log << '\n';
     }
     log << std::flush;
   };
@@ -220,17 +247,42 @@ int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, 
     ~Unhook() { model.OnFrame({}); }
   } unhook{model};
 
+  // The model's clock runs at the wire's moments, which may lie ahead of the steady clock while
+  // the tool's bytes are still "on the wire"; it never goes back.
+  Nanos modelNs = SteadyNs();
+  Nanos lastInbound = modelNs;
+  const Nanos replyDelay = static_cast<Nanos>(options.replyDelayMs) * 1'000'000;
+  const auto queue = [&](std::vector<Output> outputs) {
+    for (Output& output : outputs) {
+      const Nanos earliest = output.kind == Output::Kind::Reply
+                                 ? lastInbound + TimingOf(output.line).interFrame + replyDelay
+                                 : modelNs;
+      outbound_.Queue(std::move(output), earliest);
+    }
+  };
+  const auto passTo = [&](Nanos t) {
+    modelNs = std::max(modelNs, t);
+    queue(model.Advance(TickOf(modelNs)));
+  };
+  Writer writer(*this, log);
+
   std::array<std::uint8_t, 512> buffer{};
   while (true) {
-    std::uint32_t now = platform::SteadyTicks();
-    Queue(model.Advance(now), now, replyDelayMs);
+    Nanos now = SteadyNs();
+    passTo(now);
     reportChanges();
-    SendDue(now, log);
+    outbound_.Pump(now, writer);
 
-    std::int32_t timeout = static_cast<std::int32_t>(model.MsUntilNextEvent());
-    if (!pending_.empty()) timeout = std::min(timeout, std::max(0, MsUntil(pending_.front().dueTick, now)));
+    // Wake for the model's next event or the wire's next byte, whichever comes first.
+    // (The model counts whole milliseconds: its next event is that many after the current one.)
+    Nanos wake = modelNs - modelNs % 1'000'000 +
+                 static_cast<Nanos>(model.MsUntilNextEvent()) * 1'000'000;
+    if (const auto due = outbound_.NextDue()) wake = std::min(wake, *due);
+    const Nanos wait = std::max<Nanos>(0, wake - now);
+    const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
+                           static_cast<long>(wait % 1'000'000'000)};
     pollfd fds[2] = {{master_, POLLIN, 0}, {controlFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    const int ready = ppoll(fds, 2, &timeout, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       log << "poll: " << std::strerror(errno) << '\n';
@@ -272,22 +324,38 @@ int PtyServer::Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, 
     if (count == 0) continue;
     // Bring the model to the moment of the read first: a reboot that ended meanwhile must not
     // make these bytes "lost", nor the old line settings judge them.
-    now = platform::SteadyTicks();
-    Queue(model.Advance(now), now, replyDelayMs);
+    now = SteadyNs();
+    passTo(now);
     reportChanges();
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
-    const std::string hex = codec::GetHEXString(bytes);
     const HostLine host = ReadHostLine();
-    if (model.Rebooting()) {
-      log << "rx lost (module rebooting): " << hex << '\n';
-    } else if (!LineMatches(model.ActiveLine(), host)) {
+    const InboundWire::Piece piece = inbound_.Arrive(
+        now, bytes.size(), TimingOf(HostFraming(host, model.ActiveLine())).character);
+    if (!model.Rebooting() && !LineMatches(model.ActiveLine(), host)) {
       log << "rx ignored (tool at " << Describe(host) << ", module at "
-          << Describe(model.ActiveLine()) << "): " << hex << '\n';
-    } else {
-      Queue(model.Receive(bytes, now), now, replyDelayMs);
+          << Describe(model.ActiveLine()) << "): " << codec::GetHEXString(bytes) << '\n';
+      continue;
     }
+    Bytes lost;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const Nanos arrival = piece.ArrivalOf(i);
+      passTo(arrival);
+      if (i == 0 && options.strictTiming && piece.silenceBefore && model.BufferedBytes() > 0 &&
+          *piece.silenceBefore > TimingOf(model.ActiveLine()).interCharacter) {
+        log << "rx dropped (a silence of " << Millis(*piece.silenceBefore)
+            << " inside the frame, more than 1.5 characters): "
+            << codec::GetHEXString(model.DropFrameInMaking()) << '\n';
+      }
+      if (model.Rebooting()) {
+        lost.push_back(bytes[i]);
+        continue;
+      }
+      lastInbound = arrival;
+      queue(model.Receive(bytes.subspan(i, 1), TickOf(modelNs)));
+    }
+    if (!lost.empty()) log << "rx lost (module rebooting): " << codec::GetHEXString(lost) << '\n';
     reportChanges();
-    SendDue(now, log);
+    outbound_.Pump(SteadyNs(), writer);
   }
 }
 

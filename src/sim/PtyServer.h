@@ -3,19 +3,30 @@
 // for its whole life, so the pty survives the tool's closes and the server can read the line
 // settings the tool last set: bytes are handed to the model only when those settings match the
 // module's (LineMatches) as far as the pty shows them, and frames the module sends are
-// delivered only when they match too (a mismatched frame would arrive as garbage; it is dropped and logged instead).
+// delivered only when they match too (a mismatched frame would arrive as garbage; it is dropped
+// and logged instead).
+//
+// A pty carries bytes at no speed at all, so the server times them as a wire would
+// (WireTiming.h): the tool's bytes reach the model one by one, each one character of the tool's
+// framing after the one before (parity and stop bits as far as the pty shows them, else the
+// module's); the module's frames are written byte by byte at its own framing and rate, a reply
+// beginning 3.5 characters (t3.5) plus the reply delay after the request's last byte. With
+// strict timing a frame broken by a silence of more than 1.5 characters (t1.5) is dropped, as
+// a standard RTU slave does; by default the model's own, more lenient framing decides.
+//
 // Logged to the given stream in hexadecimal: every frame the module takes in ("rx "), each as a
-// whole however the bytes came, and every frame it sends ("tx ", "tx auto "); bytes refused
-// for the line settings or a reboot are logged as they were read.
+// whole however the bytes came, and every frame it sends ("tx ", "tx auto ") once its last
+// byte is out; bytes refused for the line settings or a reboot are logged as they were read,
+// and a frame dropped for its timing as "rx dropped".
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "sim/Tw17Model.h"
+#include "sim/WireTiming.h"
 
 namespace sim {
 
@@ -35,13 +46,17 @@ class PtyServer {
 
   const std::string& SlavePath() const { return slavePath_; }
 
+  struct RunOptions {
+    std::uint32_t replyDelayMs = 0;  // on top of t3.5
+    bool strictTiming = false;
+  };
+
   // Serves until a stop request arrives on controlFd (the signal self-pipe: kStopRequest, or
   // its end) or the pty fails. kReleaseRequest clears the terminal's exclusive mode and serves
-  // on. Replies wait replyDelayMs before they are written; automatic frames go out when they
-  // fall due. Returns 0 after a stop request, 1 after a failure of the pty.
+  // on. Returns 0 after a stop request, 1 after a failure of the pty.
   static constexpr char kStopRequest = 's';
   static constexpr char kReleaseRequest = 'x';
-  int Run(Tw17Model& model, int controlFd, std::uint32_t replyDelayMs, std::ostream& log);
+  int Run(Tw17Model& model, int controlFd, const RunOptions& options, std::ostream& log);
 
   // Clears exclusive mode (TIOCEXCL) on the terminal. Our own slave keeps the pty alive, so a
   // tool that ended without clearing it would otherwise lock every later open out.
@@ -50,15 +65,15 @@ class PtyServer {
   // The host's settings as the slave's terminal settings show them now.
   HostLine ReadHostLine() const;
 
+  // Whether the pty keeps the parity the tool sets (a Linux pty does not).
+  bool ShowsParity() const { return showsParity_; }
+
  private:
   PtyServer(int master, int slave, std::string slavePath);
 
-  struct Pending {
-    std::uint32_t dueTick;
-    Output output;
-  };
-  void Queue(std::vector<Output> outputs, std::uint32_t now, std::uint32_t delayMs);
-  void SendDue(std::uint32_t now, std::ostream& log);
+  class Writer;
+  // The tool's framing as far as the pty shows it, the module's where it does not.
+  LineSettings HostFraming(const HostLine& host, const LineSettings& module) const;
 
   int master_ = -1;
   int slave_ = -1;
@@ -68,7 +83,8 @@ class PtyServer {
   bool showsParity_ = false;
   bool showsStopBits_ = false;
   bool showsDataBits_ = false;
-  std::deque<Pending> pending_;
+  InboundWire inbound_;
+  OutboundWire outbound_;
 };
 
 }  // namespace sim

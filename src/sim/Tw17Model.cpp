@@ -260,6 +260,13 @@ std::vector<Output> Tw17Model::Receive(std::span<const std::uint8_t> bytes, std:
   return out;
 }
 
+Bytes Tw17Model::DropFrameInMaking() {
+  Bytes dropped = std::move(rx_);
+  rx_.clear();
+  scanFrom_ = 0;
+  return dropped;
+}
+
 void Tw17Model::DropFront(std::size_t count) {
   rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(count));
   scanFrom_ = scanFrom_ > count ? scanFrom_ - count : 0;

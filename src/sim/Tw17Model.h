@@ -118,6 +118,10 @@ class Tw17Model {
   // Bytes held for a frame not yet complete: at most kMaxFrameBytes between calls.
   std::size_t BufferedBytes() const { return rx_.size(); }
 
+  // Forgets those bytes and returns them: what a strict RTU receiver does with a frame broken
+  // by a silence of more than 1.5 characters. Nothing else changes.
+  Bytes DropFrameInMaking();
+
  private:
   void PassTime(std::uint32_t nowMs, std::vector<Output>& out);
   void Boot();

@@ -32,12 +32,19 @@ constexpr const char* kUsage =
     "                   a pseudo-terminal cannot be set to them\n"
     "  --parity P       none, odd or even (default none)\n"
     "  --stop S         1, 1.5 or 2 stop bits (default 1)\n"
-    "  --delay MS       wait MS milliseconds before each answer (default 0)\n"
+    "  --delay MS       wait MS milliseconds more before each answer (default 0)\n"
+    "  --strict-timing  drop a request whose bytes are more than 1.5 characters apart, as a\n"
+    "                   standard RTU slave does (default: the module's own, lenient framing)\n"
     "  --sensor-error   report an open sensor (0xF800 for the temperatures)\n"
     "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
     "  --reset-window-ms N  how long after power-up the module takes a reset of its\n"
     "                   communication settings, in milliseconds (default 2000)\n"
     "  --help           show this text\n"
+    "Timing: the tool's bytes reach the module, and the module's bytes the tool, one\n"
+    "character apart at the line's rate (10, 11 or 12 bits a byte); an answer begins 3.5\n"
+    "characters (at least 1.75 ms) after the request's last byte, plus --delay. A\n"
+    "pseudo-terminal carries no parity: a module with --parity odd or even also answers a\n"
+    "tool set to another parity.\n"
     "The terminal stays open between the tool's sessions. A tool that ends without clearing\n"
     "exclusive mode (TIOCEXCL) leaves every later open refused; send SIGUSR1\n"
     "(kill -USR1 <pid>) to clear it.\n";
@@ -45,7 +52,7 @@ constexpr const char* kUsage =
 struct Options {
   sim::ModuleConfig module;
   std::string link;
-  std::uint32_t delayMs = 0;
+  sim::PtyServer::RunOptions run;
   bool help = false;
 };
 
@@ -69,6 +76,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (arg == "--sensor-error") {
       options.module.sensorError = true;
+      continue;
+    }
+    if (arg == "--strict-timing") {
+      options.run.strictTiming = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -107,7 +118,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       else ok = false;
     } else if (arg == "--delay") {
       const auto n = ParseNumber(value, 0, 600000);
-      if (n) options.delayMs = static_cast<std::uint32_t>(*n);
+      if (n) options.run.replyDelayMs = static_cast<std::uint32_t>(*n);
       ok = n.has_value();
     } else if (arg == "--reset-window-ms") {
       const auto n = ParseNumber(value, 0, 600000);
@@ -213,9 +224,14 @@ int main(int argc, char** argv) {
             << *model.Register(sim::reg::kHardwareId)
             << (options->module.sensorError ? ", sensor open" : "") << ", serving "
             << server->SlavePath() << (options->link.empty() ? "" : " as " + options->link)
-            << '\n';
+            << (options->run.strictTiming ? ", strict timing" : "") << '\n';
+  if (model.ActiveLine().parity != sim::Parity::None && !server->ShowsParity()) {
+    std::cerr << "tw17-sim: warning: this pseudo-terminal carries no parity, so the module at "
+              << sim::Describe(model.ActiveLine())
+              << " also answers a tool set to another parity (a real line would not)\n";
+  }
 
-  const int status = server->Run(model, pipeFds[0], options->delayMs, std::cerr);
+  const int status = server->Run(model, pipeFds[0], options->run, std::cerr);
   if (!options->link.empty()) RemoveLink(options->link, server->SlavePath());
   std::cerr << "tw17-sim: stopped\n";
   return status;

@@ -275,6 +275,20 @@ TEST(ModelDelimiting, SilenceDiscardsAPartialFrame) {
   }
 }
 
+TEST(ModelDelimiting, DroppingTheFrameInTheMakingForgetsItsBytesOnly) {
+  const Bytes request = Hex("01 03 00 01 00 01 D5 CA");
+  Module m;
+  EXPECT_TRUE(m.Send(Bytes(request.begin(), request.begin() + 3)).empty());
+  EXPECT_EQ(m.model.BufferedBytes(), 3U);
+  EXPECT_EQ(m.model.DropFrameInMaking(), Hex("01 03 00"));
+  EXPECT_EQ(m.model.BufferedBytes(), 0U);
+  // The rest alone is no request, and what follows is answered as ever.
+  EXPECT_TRUE(m.Send(Bytes(request.begin() + 3, request.end())).empty());
+  m.Wait(10);
+  EXPECT_EQ(Frames(m.Send(request)), Replies{"01 03 02 00 01 79 84"});
+  EXPECT_TRUE(m.model.DropFrameInMaking().empty());
+}
+
 TEST(ModelDelimiting, NextEventTellsWhenASilentFrameCloses) {
   Module m;
   EXPECT_TRUE(m.Send(WithCrc("01 2B 0E 01 00")).empty());

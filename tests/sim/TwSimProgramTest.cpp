@@ -320,6 +320,110 @@ TEST(TwSimProgram, OptionsSetStationRateAndFraming) {
   EXPECT_EQ(sim.Terminate(5000), 0);
 }
 
+// When each reply byte became readable after the request's write, in ms.
+std::vector<double> ByteTimes(int fd, const Bytes& request, std::size_t want, int waitMs) {
+  std::vector<double> times;
+  timespec start{};
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return times;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const auto since = [&start] {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) * 1e3 +
+           static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e6;
+  };
+  while (times.size() < want && since() < waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    std::uint8_t buffer[64];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const double at = since();
+    for (ssize_t i = 0; i < n; ++i) times.push_back(at);
+  }
+  return times;
+}
+
+// The reply is paced like a wire: the request's 8 characters, 3.5 characters of turnaround and
+// one character pass before the first reply byte, six more before the last. Real time can only
+// make these later, so the test checks that they are not earlier (85% of an 8N1 line).
+TEST(TwSimProgram, RepliesComeAtTheLinesPaceAfterTheTurnaround) {
+  struct Rate {
+    const char* baud;
+    speed_t speed;
+    double character;  // ms, 10 bits
+  };
+  for (const Rate rate : {Rate{"300", B300, 10000.0 / 300}, Rate{"9600", B9600, 10000.0 / 9600}}) {
+    SimProgram sim({"--baud", rate.baud});
+    ASSERT_TRUE(sim.Started());
+    const std::string path = sim.FirstLine(5000);
+    ASSERT_FALSE(path.empty());
+    Port port(path);
+    ASSERT_TRUE(port.Open());
+    ASSERT_TRUE(port.SetLine(rate.speed));
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::vector<double> times = ByteTimes(fd, kReadTemperature, 7, 3000);
+    close(fd);
+    ASSERT_EQ(times.size(), 7U) << rate.baud;
+    EXPECT_GE(times.front(), 0.85 * (8 + 3.5 + 1) * rate.character) << rate.baud;
+    EXPECT_GE(times.back() - times.front(), 0.85 * 6 * rate.character) << rate.baud;
+    EXPECT_EQ(sim.Terminate(5000), 0);
+  }
+}
+
+// At 300 baud, 8E2 (12 bits, 40 ms a character): t1.5 is 60 ms and t3.5 140 ms. A request
+// written as 3 bytes, then 5 bytes 200 ms later, carries a silence of 80 ms on the wire (the 3
+// bytes take 120 ms): within a frame for the module's own framing, too long for a strict slave.
+TEST(TwSimProgram, StrictTimingDropsASplitRequestAndTakesAWholeOne) {
+  if (!PtyKeeps(CSTOPB)) GTEST_SKIP() << "this system's pty drops the stop-bit setting";
+  for (const bool strict : {false, true}) {
+    std::vector<std::string> args{"--baud", "300", "--parity", "even", "--stop", "2"};
+    if (strict) args.push_back("--strict-timing");
+    SimProgram sim(args);
+    ASSERT_TRUE(sim.Started());
+    const std::string path = sim.FirstLine(5000);
+    ASSERT_FALSE(path.empty());
+    Port port(path);
+    ASSERT_TRUE(port.Open());
+    ASSERT_TRUE(port.SetLine(B300, PARENB, true));
+
+    const Bytes head(kReadTemperature.begin(), kReadTemperature.begin() + 3);
+    const Bytes tail(kReadTemperature.begin() + 3, kReadTemperature.end());
+    EXPECT_TRUE(port.Transact(head, 1, 200).empty());  // 200 ms and nothing back
+    const Bytes split = port.Transact(tail, 7, 1500);
+    if (strict) {
+      EXPECT_TRUE(split.empty()) << "strict: a split request is dropped";
+    } else {
+      EXPECT_EQ(split.size(), 7U) << "lenient: the split request is answered";
+    }
+    // A whole request is answered either way.
+    EXPECT_EQ(port.Transact(kReadTemperature, 7, 2000).size(), 7U) << strict;
+    EXPECT_EQ(sim.Terminate(5000), 0);
+    const std::string log = sim.Log();
+    EXPECT_EQ(log.find("rx dropped (a silence of ") != std::string::npos, strict) << log;
+    if (strict) {
+      EXPECT_NE(log.find("more than 1.5 characters): 01 03 00\n"), std::string::npos) << log;
+    }
+  }
+}
+
+TEST(TwSimProgram, WarnsAtStartWhenThePtyCannotCarryTheModulesParity) {
+  SimProgram sim({"--parity", "even"});
+  ASSERT_TRUE(sim.Started());
+  ASSERT_FALSE(sim.FirstLine(5000).empty());
+  EXPECT_EQ(sim.Terminate(5000), 0);
+  const bool warned =
+      sim.Log().find("warning: this pseudo-terminal carries no parity, so the module at 9600 8E1 "
+                     "also answers a tool set to another parity") != std::string::npos;
+  EXPECT_EQ(warned, !PtyKeeps(PARENB)) << sim.Log();
+
+  SimProgram plain({});
+  ASSERT_TRUE(plain.Started());
+  ASSERT_FALSE(plain.FirstLine(5000).empty());
+  EXPECT_EQ(plain.Terminate(5000), 0);
+  EXPECT_EQ(plain.Log().find("parity"), std::string::npos) << plain.Log();
+}
+
 // Whether the terminal is in exclusive mode: an open is refused (as it is for everyone but
 // root), or the open succeeds and the terminal says so.
 bool Exclusive(const std::string& path) {
