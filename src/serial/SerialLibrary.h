@@ -42,6 +42,16 @@ class SerialLibrary {
   // Writes and returns within the write time-out in force: the count written or negative.
   virtual int sio_write(int port, const std::uint8_t* data, int count) = 0;
 
+  // Our extension for clients that wait for a reply: like sio_read, but when nothing is waiting
+  // it waits up to timeoutMs for the first byte instead of returning at once. Returns the count
+  // read (> 0), 0 when the time ran out, negative as sio_read. The system back ends wait without
+  // polling (poll() on POSIX, a read time-out on Windows); a library that cannot wait answers
+  // at once, as sio_read.
+  virtual int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return sio_read(port, buffer, length);
+  }
+
   // What the window shows as the port's tool tip (a device path, a friendly name); "" if none.
   virtual std::string PortDescription(int port) const { (void)port; return {}; }
 };

@@ -23,6 +23,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/Global.h"
@@ -455,6 +456,39 @@ TEST_F(PosixSerial, ReadReportsTheDeviceGoneOnceTheFarEndHasClosed) {
   EXPECT_EQ(lib.sio_read(1, buffer, 16), kSioDeviceGone);
   EXPECT_EQ(lib.sio_read(1, buffer, 16), kSioDeviceGone);
   EXPECT_EQ(lib.sio_close(1), 0);
+}
+
+// Waiting reads, on the real clock with loose bounds: input wakes the wait long before its
+// time-out, a wait with nothing to read lasts its time-out, and a far end that closes ends it.
+TEST_F(PosixSerial, WaitReadWakesOnInputAndOtherwiseLastsItsTimeout) {
+  using Clock = std::chrono::steady_clock;
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, 12, kDataBits8), 0);
+  std::uint8_t buffer[64];
+
+  auto start = Clock::now();
+  EXPECT_EQ(lib.sio_WaitRead(1, buffer, 64, 40), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+
+  const std::vector<std::uint8_t> reply{0x01, 0x03, 0x02, 0x00, 0x0A, 0x38, 0x43};
+  start = Clock::now();
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    [[maybe_unused]] const auto n = ::write(pty.Master(), reply.data(), reply.size());
+  });
+  const int got = lib.sio_WaitRead(1, buffer, 64, 5000);
+  farEnd.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(buffer[0], 0x01);
+
+  while (lib.sio_read(1, buffer, 64) > 0) {
+  }
+  pty.CloseMaster();
+  start = Clock::now();
+  EXPECT_EQ(lib.sio_WaitRead(1, buffer, 64, 5000), kSioDeviceGone);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(lib.sio_WaitRead(2, buffer, 64, 10), kSioBadPort);
 }
 
 // The one test on the real clock: a peer that never reads must not hold a write past its

@@ -341,6 +341,32 @@ int SimSerialLibrary::sio_read(int port, std::uint8_t* buffer, int length) {
   return static_cast<int>(count);
 }
 
+int SimSerialLibrary::sio_WaitRead(int port, std::uint8_t* buffer, int length,
+                                   std::uint32_t timeoutMs) {
+  if (const int failed = Begin(SioOp::Read, port, length)) return failed;
+  const std::uint64_t deadline = time_.Now() + timeoutMs;
+  while (true) {
+    PortState& state = State(port);
+    if (!state.open) return serial::kSioBadPort;
+    if (state.unplugged) return serial::kSioDeviceGone;
+    Settle(state);
+    if (!state.rx.empty() || length <= 0 || time_.Now() >= deadline) break;
+    std::uint64_t next = deadline;
+    if (!state.inbound.empty()) next = std::min(next, CeilMs(state.inbound.front().arrivalUs));
+    if (const auto due = time_.NextDue()) next = std::min(next, std::max(*due, time_.Now()));
+    if (next <= time_.Now()) {
+      time_.RunDue();
+    } else {
+      time_.AdvanceBy(next - time_.Now());
+    }
+  }
+  PortState& state = State(port);
+  const auto count = std::min(state.rx.size(), static_cast<std::size_t>(std::max(length, 0)));
+  std::copy_n(state.rx.begin(), count, buffer);
+  state.rx.erase(state.rx.begin(), state.rx.begin() + static_cast<std::ptrdiff_t>(count));
+  return static_cast<int>(count);
+}
+
 int SimSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   if (const int failed = Begin(SioOp::Write, port, count)) return failed;
   PortState& state = State(port);

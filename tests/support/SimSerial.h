@@ -167,6 +167,10 @@ class SimSerialLibrary : public serial::SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) override;
   int sio_read(int port, std::uint8_t* buffer, int length) override;
   int sio_write(int port, const std::uint8_t* data, int count) override;
+  // The one call in which virtual time moves: while nothing is waiting, time runs forward
+  // (callbacks included, so a peer can answer) until a byte has arrived or timeoutMs passed.
+  // Recorded as one Read call.
+  int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
   std::string PortDescription(int port) const override;
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/Seams.h"
@@ -37,6 +38,11 @@ class VirtualTime : public platform::TickClock {
   // Runs the callbacks due now or earlier (and those they schedule for now).
   void RunDue();
   std::size_t Pending() const { return queue_.size(); }
+  // When the earliest queued callback is due; nullopt when none is queued.
+  std::optional<std::uint64_t> NextDue() const {
+    if (queue_.empty()) return std::nullopt;
+    return queue_.begin()->first.first;
+  }
 
  private:
   bool RunNextDueBy(std::uint64_t limit);

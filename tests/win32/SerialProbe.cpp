@@ -11,6 +11,7 @@
 //   settimeout P MS -> settimeout RC
 //   read P -> read RC MICROSECONDS HEX          write P HEX -> write RC
 //   flood P COUNT -> flood RC MS     (COUNT bytes in one sio_write, timed by the steady tick clock)
+//   waitread P MS -> waitread RC MICROSECONDS HEX (sio_WaitRead with a time-out of MS)
 //   describe P -> describe TEXT
 //   copen P BAUD STOP PARITY -> copen STATUS PORTOPEN     cclose -> cclose PORTOPEN
 //   csend HEX -> csend ONSENDCOUNT   cflood COUNT -> cflood MS
@@ -104,13 +105,17 @@ class Probe {
       std::uint32_t ms = 0;
       in >> port >> ms;
       out << cmd << ' ' << library_.sio_SetWriteTimeouts(port, ms);
-    } else if (cmd == "read") {
+    } else if (cmd == "read" || cmd == "waitread") {
       in >> port;
+      std::uint32_t waitMs = 0;
+      if (cmd == "waitread") in >> waitMs;
       std::uint8_t buffer[serial::cComm::kRxChunkSize];
       LARGE_INTEGER frequency, start, end;
       QueryPerformanceFrequency(&frequency);
       QueryPerformanceCounter(&start);
-      const int rc = library_.sio_read(port, buffer, serial::cComm::kRxChunkSize);
+      const int rc = cmd == "read"
+                         ? library_.sio_read(port, buffer, serial::cComm::kRxChunkSize)
+                         : library_.sio_WaitRead(port, buffer, serial::cComm::kRxChunkSize, waitMs);
       QueryPerformanceCounter(&end);
       const long long us = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
       out << cmd << ' ' << rc << ' ' << us << ' '

@@ -25,6 +25,7 @@ import struct
 import subprocess
 import sys
 import termios
+import threading
 import time
 import tty
 import unittest
@@ -217,6 +218,32 @@ class WineSerialTest(unittest.TestCase):
             self.assertEqual((int(rc), data), (0, "-"))
             # Loose bound: a read that waited for bytes would never have come back at all.
             self.assertLess(int(micros), 100000)
+
+    def test_wait_read_wakes_on_input_and_otherwise_lasts_its_time_out(self):
+        self.open_8n1()
+        p = self.PORT
+        rc, micros, data = self.probe.ask("waitread %d 300" % p)
+        self.assertEqual((int(rc), data), (0, "-"))
+        self.assertGreaterEqual(int(micros), 250000)
+        # Input that comes while the probe waits ends the wait long before its time-out.
+        sender = threading.Timer(0.2, lambda: os.write(self.port.master, ANSWER))
+        sender.start()
+        try:
+            rc, micros, data = self.probe.ask("waitread %d 20000" % p)
+        finally:
+            sender.join()
+        self.assertGreater(int(rc), 0)
+        self.assertLess(int(micros), 10000000)
+        got = bytes.fromhex(data)
+        while len(got) < len(ANSWER):
+            rc, _, data = self.probe.ask("waitread %d 2000" % p)
+            self.assertGreater(int(rc), 0)
+            got += bytes.fromhex(data)
+        self.assertEqual(got, ANSWER)
+        # Afterwards a plain read returns at once again.
+        rc, micros, data = self.probe.ask("read %d" % p)
+        self.assertEqual((int(rc), data), (0, "-"))
+        self.assertLess(int(micros), 100000)
 
     def test_write_time_out_honoured_against_a_peer_that_never_reads(self):
         p = self.PORT

@@ -257,6 +257,24 @@ int PosixSerialLibrary::sio_read(int port, std::uint8_t* buffer, int length) {
   return 0;
 }
 
+int PosixSerialLibrary::sio_WaitRead(int port, std::uint8_t* buffer, int length,
+                                     std::uint32_t timeoutMs) {
+  OpenPort* state = Find(port);
+  if (state == nullptr) return kSioBadPort;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    const int n = sio_read(port, buffer, length);
+    if (n != 0 || length == 0) return n;
+    const auto remaining = deadline - Clock::now();
+    if (remaining <= Clock::duration::zero()) return 0;
+    // POLLHUP and POLLERR end the wait too; the next read reports them.
+    pollfd p{state->fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, PollMs(remaining));
+    if (ready < 0 && errno != EINTR) return kSioBadParameter;
+    if (ready == 0) return sio_read(port, buffer, length);
+  }
+}
+
 int PosixSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   OpenPort* state = Find(port);
   if (state == nullptr) return kSioBadPort;

@@ -57,6 +57,8 @@ class PosixSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) override;
   int sio_read(int port, std::uint8_t* buffer, int length) override;
   int sio_write(int port, const std::uint8_t* data, int count) override;
+  // poll() for input up to timeoutMs (restarted after a signal with what is left), then reads.
+  int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
 
   // The device path of a mapped port ("/dev/ttyUSB0"), "" for an unmapped number.
   std::string PortDescription(int port) const override;

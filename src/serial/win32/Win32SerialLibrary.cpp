@@ -200,6 +200,32 @@ int Win32SerialLibrary::sio_read(int port, std::uint8_t* buffer, int length) {
   return static_cast<int>(got);
 }
 
+int Win32SerialLibrary::sio_WaitRead(int port, std::uint8_t* buffer, int length,
+                                     std::uint32_t timeoutMs) {
+  const int ready = sio_read(port, buffer, length);
+  if (ready != 0 || length == 0 || timeoutMs == 0) return ready;
+  OpenPort* state = Find(port);
+  HANDLE handle = HandleOf(state->handle);
+  COMMTIMEOUTS timeouts{};
+  if (!GetCommTimeouts(handle, &timeouts)) return DeviceError(GetLastError());
+  // A read of one byte under a total time-out returns once that byte is in; the rest of what
+  // has come is then read at once. (Wine does not end the MAXDWORD/MAXDWORD/constant kind of
+  // wait when a byte arrives, so that form is not used.)
+  COMMTIMEOUTS waiting = timeouts;
+  waiting.ReadIntervalTimeout = 0;
+  waiting.ReadTotalTimeoutMultiplier = 0;
+  waiting.ReadTotalTimeoutConstant = timeoutMs < MAXDWORD ? timeoutMs : MAXDWORD - 1;
+  if (!SetCommTimeouts(handle, &waiting)) return DeviceError(GetLastError());
+  DWORD got = 0;
+  const BOOL ok = ReadFile(handle, buffer, 1, &got, nullptr);
+  const DWORD error = ok ? 0 : GetLastError();
+  if (!SetCommTimeouts(handle, &timeouts)) return DeviceError(GetLastError());
+  if (!ok) return win32::IsDeviceGoneError(error) ? kSioDeviceGone : 0;
+  if (got == 0 || length == 1) return static_cast<int>(got);
+  const int more = sio_read(port, buffer + 1, length - 1);
+  return 1 + (more > 0 ? more : 0);
+}
+
 int Win32SerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   OpenPort* state = Find(port);
   if (state == nullptr) return kSioBadPort;

@@ -60,6 +60,9 @@ class Win32SerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) override;
   int sio_read(int port, std::uint8_t* buffer, int length) override;
   int sio_write(int port, const std::uint8_t* data, int count) override;
+  // A one-byte ReadFile under a total read time-out of timeoutMs, then an immediate read of what
+  // else has come; afterwards reads return at once again.
+  int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
 
   std::string PortDescription(int port) const override;
 

@@ -1,0 +1,182 @@
+// log: time-stamped values, asked for every --every seconds or taken from the module's
+// automatic sending (--listen).
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/Session.h"
+#include "device/ScriptValues.h"
+
+namespace cli {
+
+namespace {
+
+struct Sample {
+  std::string time;
+  std::vector<std::optional<device::ShownValue>> values;  // one per name; nullopt: missing
+  std::string problem;
+};
+
+// The values of an automatic frame, by register address; empty when it is not one.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> AutoSendValues(const client::Bytes& frame) {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> values;
+  if (frame.size() < 5 || frame[1] != 0x03) return values;
+  for (const auto& format : device::kAutoSendFormats) {
+    if (frame[2] != 2 * format.count || frame.size() != 5u + 2 * format.count) continue;
+    for (std::uint16_t i = 0; i < format.count; ++i) {
+      const auto value = static_cast<std::uint16_t>((frame[3 + 2 * i] << 8) | frame[4 + 2 * i]);
+      values.emplace_back(static_cast<std::uint16_t>(format.first + i), value);
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+int RunLog(Context& c) {
+  std::vector<const device::Register*> regs;
+  for (const auto& name : c.args.operands) {
+    const device::Register* r = device::FindRegister(name);
+    if (r == nullptr) return UsageError(c, "unknown name \"" + name + "\" (tw17ctl names)");
+    if (!r->Readable()) return UsageError(c, name + " cannot be read");
+    regs.push_back(r);
+  }
+  const bool listen = c.args.Has("listen");
+  if (regs.empty()) regs.push_back(device::FindRegister("temperature"));
+  if (listen) {
+    for (const auto* r : regs) {
+      bool sent = false;
+      for (const auto& f : device::kAutoSendFormats) {
+        sent = sent || (r->address >= f.first && r->address < f.first + f.count);
+      }
+      if (!sent) return UsageError(c, std::string(r->name) + " is not in the automatic frames");
+    }
+    if (c.args.Has("every")) return UsageError(c, "--every and --listen exclude each other");
+  }
+  std::uint64_t everyMs = 1000;
+  if (const auto every = c.args.Get("every")) {
+    const auto ms = ParseSeconds(*every, 100, 86'400'000);
+    if (!ms) return UsageError(c, "--every " + *every + ": seconds, 0.1 to 86400");
+    everyMs = *ms;
+  }
+  std::optional<std::uint64_t> durationMs;
+  if (const auto duration = c.args.Get("duration")) {
+    durationMs = ParseSeconds(*duration, 1, 365ULL * 86'400'000);
+    if (!durationMs) return UsageError(c, "--duration " + *duration + ": seconds");
+  }
+  const std::string csv = c.args.Get("csv").value_or("");
+
+  std::string why;
+  auto connection = ConnectionFrom(c.args, c.env, why);
+  if (!connection) return UsageError(c, why);
+  Session session(c.env, *connection);
+  if (!session.Open(why)) {
+    c.env.Err() << "tw17ctl log: " << why << "\n";
+    return kExitUsage;
+  }
+  if (!csv.empty() && !c.env.FileExists(csv)) {
+    std::string header = "time";
+    for (const auto* r : regs) header += "," + std::string(r->name);
+    if (!c.env.AppendFile(csv, header + "\n", why)) {
+      c.env.Err() << "tw17ctl log: cannot write " << csv << ": " << why << "\n";
+      return kExitUsage;
+    }
+  }
+  if (!c.json) {
+    c.env.Err() << "Logging at " << session.Where()
+                << (listen ? " from the module's automatic sending" : "") << " (Ctrl-C to stop)\n";
+  }
+
+  const std::uint32_t start = c.env.Clock().Ticks();
+  const auto elapsed = [&] { return static_cast<std::uint64_t>(c.env.Clock().Ticks() - start); };
+  const auto over = [&] {
+    return c.env.Interrupted() || (durationMs && elapsed() >= *durationMs);
+  };
+  int failures = 0;
+  std::uint64_t samples = 0;
+  bool lost = false;
+  std::uint64_t nextAt = 0;
+  while (!over()) {
+    Sample sample;
+    sample.values.resize(regs.size());
+    if (listen) {
+      const std::uint64_t left = durationMs ? *durationMs - elapsed() : 1000;
+      client::Outcome failure = client::Outcome::Ok;
+      const auto frame = session.Client().NextFrame(static_cast<std::uint32_t>(
+                                                        std::min<std::uint64_t>(left, 1000)),
+                                                    &failure);
+      if (!frame) {
+        if (failure == client::Outcome::PortLost || failure == client::Outcome::PortError) {
+          lost = true;
+          break;
+        }
+        continue;
+      }
+      const std::uint8_t station = session.Settings().station;
+      const auto values = AutoSendValues(*frame);
+      if (values.empty() || (station != 0 && (*frame)[0] != station)) continue;
+      sample.time = c.env.Timestamp();
+      for (std::size_t i = 0; i < regs.size(); ++i) {
+        for (const auto& [address, raw] : values) {
+          if (address == regs[i]->address) sample.values[i] = device::ShowValue(*regs[i], raw);
+        }
+      }
+    } else {
+      sample.time = c.env.Timestamp();
+      for (std::size_t i = 0; i < regs.size(); ++i) {
+        const Reading reading = session.Read(*regs[i]);
+        if (reading.result.Ok()) sample.values[i] = reading.shown;
+        if (!reading.Ok() && sample.problem.empty()) sample.problem = reading.Problem();
+        if (reading.result.outcome == client::Outcome::PortLost) {
+          lost = true;
+          break;
+        }
+      }
+    }
+    ++samples;
+    if (!sample.problem.empty()) ++failures;
+    std::string line = sample.time;
+    std::string row = sample.time;
+    std::string json = "{\"time\": " + Json(sample.time);
+    for (std::size_t i = 0; i < regs.size(); ++i) {
+      const auto& v = sample.values[i];
+      line += "  " + std::string(regs[i]->name) + "=" + (v ? v->text : "-");
+      row += "," + (v && !v->error ? v->text : std::string());
+      json += ", " + Json(regs[i]->name) + ": " + (v ? v->json : "null");
+    }
+    if (!sample.problem.empty()) {
+      line += "  (" + sample.problem + ")";
+      json += ", \"error\": " + Json(sample.problem);
+    }
+    c.env.Out() << (c.json ? json + "}" : line) << "\n" << std::flush;
+    if (!csv.empty() && !c.env.AppendFile(csv, row + "\n", why)) {
+      c.env.Err() << "tw17ctl log: cannot append to " << csv << ": " << why << "\n";
+      return kExitFailed;
+    }
+    if (lost) break;
+    if (!listen) {
+      // Samples keep their pace: the next is due one interval after this one was due.
+      nextAt += everyMs;
+      const std::uint64_t now = elapsed();
+      if (nextAt <= now) nextAt = now;  // behind: no burst to catch up
+      std::uint64_t wait = nextAt - now;
+      if (durationMs && nextAt >= *durationMs) wait = *durationMs > now ? *durationMs - now : 0;
+      if (wait > 0 && !c.env.Pause(static_cast<std::uint32_t>(wait))) break;
+    }
+  }
+  if (lost) {
+    c.env.Err() << "tw17ctl log: " << session.Settings().port.name << " has gone\n";
+    return kExitFailed;
+  }
+  if (!c.json) {
+    c.env.Err() << samples << " samples" << (failures ? ", " + std::to_string(failures) +
+                                                            " with a problem"
+                                                      : std::string())
+                << "\n";
+  }
+  return failures == 0 && (samples > 0 || !listen) ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

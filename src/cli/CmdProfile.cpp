@@ -1,0 +1,330 @@
+// save, apply and provision.
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Apply.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/Profile.h"
+#include "cli/Session.h"
+#include "device/ScriptValues.h"
+
+namespace cli {
+
+namespace {
+
+std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::string& path,
+                                                     int& status) {
+  std::string text;
+  std::string why;
+  if (!c.env.ReadFile(path, text, why)) {
+    c.env.Err() << "tw17ctl " << c.args.command << ": cannot read " << path << ": " << why
+                << "\n";
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  std::vector<std::string> errors;
+  auto entries = ParseProfile(text, path, errors);
+  if (!entries) {
+    for (const auto& e : errors) c.env.Err() << e << "\n";
+    c.env.Err() << "tw17ctl " << c.args.command << ": the profile has errors; nothing was sent\n";
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (entries->empty()) {
+    c.env.Err() << "tw17ctl " << c.args.command << ": " << path << " holds no settings\n";
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::string Names(const std::vector<const device::Register*>& regs) {
+  std::string text;
+  for (const auto* r : regs) text += (text.empty() ? "" : " ") + std::string(r->name);
+  return text.empty() ? "(none)" : text;
+}
+
+std::string NamesJson(const std::vector<const device::Register*>& regs) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < regs.size(); ++i) json += (i ? ", " : "") + Json(regs[i]->name);
+  return json + "]";
+}
+
+std::string ReportJson(const ApplyReport& r) {
+  std::string json = "{\"ok\": " + std::string(r.ok ? "true" : "false");
+  if (r.hardwareId) json += ", \"hardware_id\": " + std::to_string(*r.hardwareId);
+  json += ", \"written\": " + NamesJson(r.written) + ", \"not_written\": " +
+          NamesJson(r.notWritten) + ", \"restarted\": " + (r.restarted ? "true" : "false");
+  if (!r.where.empty()) json += ", \"verified_at\": " + Json(r.where);
+  json += ", \"mismatches\": [";
+  for (std::size_t i = 0; i < r.mismatches.size(); ++i) {
+    json += (i ? ", " : "") + Json(r.mismatches[i]);
+  }
+  json += "]";
+  if (!r.failure.empty()) json += ", \"error\": " + Json(r.failure);
+  return json + "}";
+}
+
+std::optional<int> Open(Context& c, std::unique_ptr<Session>& session) {
+  std::string why;
+  auto connection = ConnectionFrom(c.args, c.env, why);
+  if (!connection) return UsageError(c, why);
+  session = std::make_unique<Session>(c.env, *connection);
+  if (!session->Open(why)) {
+    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunSave(Context& c) {
+  if (c.args.operands.size() != 1) return UsageError(c, "give one FILE");
+  const std::string path = c.args.operands[0];
+  if (c.env.FileExists(path) && !c.args.Has("force")) {
+    return UsageError(c, path + " exists; give --force to replace it");
+  }
+  std::unique_ptr<Session> session;
+  if (const auto status = Open(c, session)) return *status;
+
+  const Reading id = session->Read(*device::FindRegisterAt(device::registers::kHardwareId));
+  if (!id.result.Ok()) {
+    c.env.Err() << "tw17ctl save: no module answers at " << session->Where() << ": "
+                << id.Problem() << "; nothing was saved\n";
+    return kExitFailed;
+  }
+  std::string text = "# TW17 profile saved by tw17ctl on " + c.env.Timestamp() + " from " +
+                     session->Where() + ", hardware ID " + std::to_string(id.result.Value()) +
+                     "\n# NAME=VALUE; tw17ctl apply writes the line settings (station, baud, "
+                     "parity, stop_bits) last.\n";
+  for (const auto& r : device::kRegisters) {
+    if (!IsProfileSetting(r)) continue;
+    const Reading reading = session->Read(r);
+    if (!reading.result.Ok()) {
+      c.env.Err() << "tw17ctl save: " << r.name << ": " << reading.Problem()
+                  << "; nothing was saved\n";
+      return kExitFailed;
+    }
+    const auto value = device::ScriptText(r, reading.result.Value());
+    if (!value) {
+      text += "# " + std::string(r.name) + ": the module holds " + reading.shown.text +
+              ", which cannot be written back\n";
+      continue;
+    }
+    text += std::string(r.name) + "=" + *value + "\n";
+  }
+  std::string why;
+  if (!c.env.WriteFile(path, text, why)) {
+    c.env.Err() << "tw17ctl save: cannot write " << path << ": " << why << "\n";
+    return kExitFailed;
+  }
+  if (c.json) {
+    c.env.Out() << "{\"ok\": true, \"file\": " << Json(path)
+                << ", \"hardware_id\": " << id.result.Value() << "}\n";
+  } else {
+    c.env.Out() << "saved the settings of hardware ID " << id.result.Value() << " to " << path
+                << "\n";
+  }
+  return kExitOk;
+}
+
+int RunApply(Context& c) {
+  if (c.args.operands.size() != 1) return UsageError(c, "give one FILE");
+  int status = kExitOk;
+  const auto entries = LoadProfile(c, c.args.operands[0], status);
+  if (!entries) return status;
+
+  if (c.args.Has("dry-run")) {
+    std::string why;
+    const auto connection = ConnectionFrom(c.args, c.env, why);
+    std::uint8_t station = 1;
+    if (const auto s = c.args.Get("station")) {
+      const auto n = ParseWhole(*s, 0, 247);
+      if (!n) return UsageError(c, "--station " + *s + ": a station address 0 to 247");
+      station = static_cast<std::uint8_t>(*n);
+    } else if (connection) {
+      station = connection->station;
+    }
+    for (const auto& e : WriteOrder(*entries)) {
+      c.env.Out() << codec::GetHEXString(client::WriteRequest(station, e.reg->address, e.raw))
+                  << "    " << e.reg->name << "=" << e.value << "\n";
+    }
+    if (c.args.Has("restart")) {
+      const auto* restart = device::FindFixedCommand("restart");
+      c.env.Out() << codec::GetHEXString(
+                         client::WriteRequest(station, restart->address, restart->value))
+                  << "    restart\n";
+    }
+    c.env.Out() << "(dry run: nothing was sent)\n";
+    return kExitOk;
+  }
+
+  std::unique_ptr<Session> session;
+  if (const auto open = Open(c, session)) return *open;
+  if (!c.json) c.env.Out() << "Applying " << c.args.operands[0] << " at " << session->Where() << "\n";
+  const ApplyReport report =
+      ApplyProfile(c.env, *session, *entries, c.args.Has("restart"), c.json ? nullptr : &c.env.Out());
+  if (c.json) {
+    c.env.Out() << ReportJson(report) << "\n";
+    return report.ok ? kExitOk : kExitFailed;
+  }
+  if (!report.failure.empty()) {
+    c.env.Err() << "tw17ctl apply: stopped: " << report.failure << "\n"
+                << "  written:     " << Names(report.written) << "\n"
+                << "  not written: " << Names(report.notWritten) << "\n";
+    return kExitFailed;
+  }
+  if (report.restarted) c.env.Out() << "Restarted; found again at " << report.where << "\n";
+  for (const auto& m : report.mismatches) c.env.Out() << "  MISMATCH " << m << "\n";
+  if (!report.ok) {
+    c.env.Err() << "tw17ctl apply: " << report.mismatches.size() << " settings did not verify\n";
+    return kExitFailed;
+  }
+  c.env.Out() << "Verified " << entries->size() << " settings.\n";
+  bool lineChanged = false;
+  for (const auto& e : *entries) lineChanged = lineChanged || IsLineSetting(*e.reg);
+  if (lineChanged && !report.restarted) {
+    c.env.Out() << "Station and line settings take effect when the module restarts "
+                   "(tw17ctl restart, or apply --restart).\n";
+  }
+  return kExitOk;
+}
+
+int RunProvision(Context& c) {
+  if (c.args.operands.size() != 1) return UsageError(c, "give one FILE");
+  const auto first = c.args.Get("first-station");
+  if (!first) return UsageError(c, "--first-station N is required");
+  const auto firstStation = ParseWhole(*first, 1, 247);
+  if (!firstStation) return UsageError(c, "--first-station " + *first + ": 1 to 247");
+  std::optional<long long> count;
+  if (const auto n = c.args.Get("count")) {
+    count = ParseWhole(*n, 1, 247);
+    if (!count) return UsageError(c, "--count " + *n + ": 1 to 247");
+  }
+  int status = kExitOk;
+  auto entries = LoadProfile(c, c.args.operands[0], status);
+  if (!entries) return status;
+  const std::string record = c.args.Get("record").value_or("");
+
+  // One session per port, all at the factory settings the line options give.
+  std::vector<std::unique_ptr<Session>> sessions;
+  std::vector<std::string> portNames = c.args.All("port");
+  if (portNames.empty()) portNames.push_back("");
+  for (const auto& name : portNames) {
+    Args one = c.args;
+    one.options.erase("port");
+    if (!name.empty()) one.options["port"] = {name};
+    std::string why;
+    auto connection = ConnectionFrom(one, c.env, why);
+    if (!connection) return UsageError(c, why);
+    connection->client.retries = 0;
+    auto session = std::make_unique<Session>(c.env, *connection);
+    if (!session->Open(why)) {
+      c.env.Err() << "tw17ctl provision: " << why << "\n";
+      return kExitUsage;
+    }
+    sessions.push_back(std::move(session));
+  }
+  if (!record.empty() && !c.env.FileExists(record)) {
+    std::string why;
+    if (!c.env.AppendFile(record, "time,port,hardware_id,station,result,detail\n", why)) {
+      c.env.Err() << "tw17ctl provision: cannot write " << record << ": " << why << "\n";
+      return kExitUsage;
+    }
+  }
+  if (!c.json) {
+    c.env.Err() << "Waiting for modules at " << sessions.front()->Where()
+                << " (Ctrl-C to stop)\n";
+  }
+
+  const device::Register& idRegister = *device::FindRegisterAt(device::registers::kHardwareId);
+  std::vector<std::optional<std::uint16_t>> lastId(sessions.size());
+  std::vector<Connection> factory;
+  for (const auto& s : sessions) factory.push_back(s->Settings());
+  long long station = *firstStation;
+  long long done = 0;
+  bool anyFailed = false;
+  while (!c.env.Interrupted() && (!count || done < *count)) {
+    bool servedOne = false;
+    for (std::size_t i = 0; i < sessions.size() && !c.env.Interrupted(); ++i) {
+      if (count && done >= *count) break;
+      Session& session = *sessions[i];
+      std::string why;
+      session.SetLine(factory[i].line, why);
+      session.SetStation(factory[i].station);
+      const Reading id = session.Read(idRegister);
+      if (id.result.outcome == client::Outcome::PortLost) {
+        c.env.Err() << "tw17ctl provision: " << factory[i].port.name << " has gone\n";
+        return kExitFailed;
+      }
+      if (!id.result.Ok()) {
+        lastId[i].reset();  // no module there (any more)
+        continue;
+      }
+      if (lastId[i] == id.result.Value()) continue;  // the same module, still connected
+      lastId[i] = id.result.Value();
+      if (station > 247) {
+        c.env.Err() << "tw17ctl provision: no station address left after 247\n";
+        return kExitFailed;
+      }
+      std::vector<ProfileEntry> mine = *entries;
+      bool hasStation = false;
+      for (auto& e : mine) {
+        if (e.reg->address == device::registers::kStationAddress) {
+          e.raw = static_cast<std::uint16_t>(station);
+          e.value = std::to_string(station);
+          hasStation = true;
+        }
+      }
+      if (!hasStation) {
+        mine.push_back({0, device::FindRegisterAt(device::registers::kStationAddress),
+                        std::to_string(station), static_cast<std::uint16_t>(station)});
+      }
+      const ApplyReport report = ApplyProfile(c.env, session, mine, true, nullptr);
+      servedOne = true;
+      ++done;
+      const std::string result = report.ok ? "ok" : "FAILED";
+      const std::string detail =
+          report.ok ? "verified at " + report.where
+                    : (!report.failure.empty() ? report.failure : report.mismatches.front()) +
+                          "; written: " + Names(report.written);
+      if (c.json) {
+        c.env.Out() << "{\"port\": " << Json(factory[i].port.name) << ", \"hardware_id\": "
+                    << id.result.Value() << ", \"station\": " << station
+                    << ", \"ok\": " << (report.ok ? "true" : "false")
+                    << ", \"detail\": " << Json(detail) << "}\n";
+      } else {
+        c.env.Out() << factory[i].port.name << "  hardware ID " << id.result.Value()
+                    << "  station " << station << "  " << result
+                    << (report.ok ? "" : ": " + detail) << "\n";
+      }
+      c.env.Out() << std::flush;
+      if (!record.empty()) {
+        std::string csvDetail = detail;
+        for (char& ch : csvDetail) ch = ch == '"' ? '\'' : ch;
+        const std::string row = c.env.Timestamp() + "," + factory[i].port.name + "," +
+                                std::to_string(id.result.Value()) + "," +
+                                std::to_string(station) + "," + result + ",\"" + csvDetail +
+                                "\"\n";
+        if (!c.env.AppendFile(record, row, why)) {
+          c.env.Err() << "tw17ctl provision: cannot append to " << record << ": " << why << "\n";
+          return kExitFailed;
+        }
+      }
+      if (report.ok) {
+        ++station;
+      } else {
+        anyFailed = true;
+      }
+    }
+    if (!servedOne && !c.env.Pause(300)) break;
+  }
+  if (!c.json) c.env.Err() << "Provisioned " << done << (done == 1 ? " module" : " modules") << "\n";
+  return anyFailed ? kExitFailed : kExitOk;
+}
+
+}  // namespace cli

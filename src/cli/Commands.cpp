@@ -1,0 +1,255 @@
+#include "cli/Commands.h"
+
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+constexpr OptionSpec kCommonOptions[] = {
+    {"port", "COMn|PATH", "serial port (default: the only one present)"},
+    {"baud", "RATE", "line rate (default 9600)"},
+    {"parity", "none|even|odd", "parity (default none)"},
+    {"stop", "1|2", "stop bits (default 1)"},
+    {"station", "N", "station address, 0 to 247; 0 is broadcast (default 1)"},
+    {"timeout", "MS", "time-out of one try (default: the frames' line time plus 200 ms)"},
+    {"retries", "N", "tries after the first without an answer (default 2)"},
+    {"trace", "", "print every frame in hex with a millisecond time stamp on stderr"},
+};
+// --json is taken by every command.
+constexpr OptionSpec kJsonOption[] = {{"json", "", "output for scripts, as JSON"}};
+
+constexpr OptionSpec kWriteOptions[] = {
+    {"no-verify", "", "do not read the values back"}};
+constexpr OptionSpec kSaveOptions[] = {{"force", "", "replace FILE if it exists"}};
+constexpr OptionSpec kApplyOptions[] = {
+    {"restart", "", "restart the module afterwards, find it at its new settings and verify"},
+    {"dry-run", "", "print the frames that would be sent; send nothing"},
+};
+constexpr OptionSpec kProvisionOptions[] = {
+    {"first-station", "N", "station address of the first module (required)"},
+    {"record", "FILE", "append one CSV line per module to FILE"},
+    {"count", "N", "stop after N modules (default: until Ctrl-C)"},
+    {"port", "COMn|PATH", "a port to serve; give it once for each port", true},
+};
+constexpr OptionSpec kLogOptions[] = {
+    {"every", "SECONDS", "time between two samples (default 1)"},
+    {"csv", "FILE", "also append the samples to FILE as CSV"},
+    {"duration", "SECONDS", "stop after this long (default: until Ctrl-C)"},
+    {"listen", "", "take the module's automatic sending instead of asking"},
+};
+constexpr OptionSpec kResetOptions[] = {
+    {"wait", "SECONDS", "give up after this long without an echo (default 30)"}};
+
+constexpr Command kCommands[] = {
+    {"ports", "ports", "list the serial ports, numbered as the window lists them",
+     "Lists every serial port that can be opened, as COMn with its device. On Linux the\n"
+     "numbering comes from TW17_SERIAL_PORTS when it is set (\"1=/dev/ttyUSB0,2=/dev/ttyS0\"),\n"
+     "otherwise USB adapters come first, so a single adapter is COM1.\n",
+     {}, false, RunPorts},
+    {"names", "names", "list the register names, labels and the values each takes",
+     "Lists every register: its name for scripts, the window's label, whether it can be read\n"
+     "and written, and what a value may be.\n",
+     {}, false, RunNames},
+    {"detect", "detect",
+     "find the port, rate and station at which a module answers",
+     "Tries every port present (or the one --port names) at the rates 300 to 115200, with\n"
+     "the window's probe (a read of registers 0 to 4 at station 0), and prints port, rate\n"
+     "and station of each module that answers. Progress goes to stderr. Connect one module\n"
+     "at a time: every module answers station 0.\n",
+     {}, true, RunDetect},
+    {"read", "read [NAME... | all]", "read registers and print their values (default: all)",
+     "Reads each named register (all readable ones without a name or with \"all\") and\n"
+     "prints its value: temperatures in degrees with one decimal, lists by their entry. The\n"
+     "sensor error marker counts as a failure (exit status 1).\n",
+     {}, true, RunRead},
+    {"write", "write NAME=VALUE...", "write registers, read each back and compare",
+     "Checks every value first (a bad one sends nothing), then writes them in the order\n"
+     "given, reading each back. Station, baud, parity and stop bits take effect when the\n"
+     "module restarts (tw17ctl restart). Example: write sensor_type=K sensor_correction=-0.5\n",
+     kWriteOptions, true, RunWrite},
+    {"save", "save FILE", "save the module's settings as a profile (NAME=VALUE lines)",
+     "Reads every setting and writes FILE: one NAME=VALUE line each, with a comment naming\n"
+     "the module. Edit it and give it to apply or provision.\n",
+     kSaveOptions, true, RunSave},
+    {"apply", "apply FILE", "write a profile's settings and verify them",
+     "Checks the whole profile first (errors name the line; nothing is sent), writes the\n"
+     "module settings, then the line settings (station, baud, parity, stop bits), and reads\n"
+     "every value back. With --restart it restarts the module, finds it at its new settings\n"
+     "and verifies there. If the module refuses a value or the port goes, it stops and says\n"
+     "exactly which settings were written.\n",
+     kApplyOptions, true, RunApply},
+    {"provision", "provision FILE --first-station N",
+     "set up modules one after another, as on a production line",
+     "Waits for a module at the factory settings (station 1, 9600 8N1, or the line options\n"
+     "given), applies the profile with station N, restarts it, verifies it at its new\n"
+     "settings and prints one line (hardware ID, station, result); then waits for the next\n"
+     "module (another hardware ID) and gives it N+1, until Ctrl-C or --count. Several\n"
+     "--port options serve several ports in turn.\n",
+     kProvisionOptions, true, RunProvision},
+    {"log", "log [NAME...]", "log values with time stamps until Ctrl-C or --duration",
+     "Reads the named registers (default: temperature) every --every seconds and prints\n"
+     "them with the local time; --csv appends them to a file too. --listen takes the\n"
+     "frames the module sends by itself (switch that on with tw17ctl autosend on).\n",
+     kLogOptions, true, RunLog},
+    {"restart", "restart", "restart the module (new line settings take effect)",
+     "Writes the restart guard value 0x55AA to register 0x0025 (this tool's choice of value).\n",
+     {}, true, RunFixed},
+    {"reset", "reset",
+     "reset station and line settings to 1, 9600 8N1 (start it, then power the module up)",
+     "The module takes the reset only within two seconds of power-up: start the command,\n"
+     "then switch the module on. It sends the reset (guard value 0xAA55 to register 0x0109,\n"
+     "this tool's choice) again and again until the module echoes it, for --wait seconds.\n"
+     "Without --station it uses broadcast station 0, as the module's address may be unknown.\n",
+     kResetOptions, true, RunReset},
+    {"setting-mode", "setting-mode on|off", "enter or leave the module's setting mode",
+     "Writes 1 (on) or 0 (off) to register 0x010A.\n", {}, true, RunFixed},
+    {"autosend", "autosend on|off", "switch the module's automatic sending on or off",
+     "Writes 1 (on) or 0 (off) to register 0x000E. The interval and the frame format are\n"
+     "the settings autosend_interval and autosend_protocol.\n",
+     {}, true, RunFixed},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+bool Takes(std::span<const OptionSpec> specs, std::string_view name) {
+  for (const auto& spec : specs) {
+    if (spec.name == name) return true;
+  }
+  return false;
+}
+
+std::string OptionLines(std::span<const OptionSpec> specs) {
+  std::string text;
+  for (const auto& spec : specs) {
+    std::string left = "  --" + std::string(spec.name);
+    if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    text += left + std::string(spec.help) + "\n";
+  }
+  return text;
+}
+
+std::string ToolHelp() {
+  std::string text =
+      "tw17ctl - read, write, find, provision and log TW17 temperature transmitters\n"
+      "(Modbus RTU slaves on RS-485) from the command line.\n\n"
+      "Usage: tw17ctl COMMAND [ARGUMENTS] [OPTIONS]\n"
+      "       tw17ctl COMMAND --help     the command's own help\n\n"
+      "Commands:\n";
+  for (const auto& command : kCommands) {
+    std::string left = "  " + std::string(command.synopsis);
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "\n" + std::string(26, ' ');
+    text += left + std::string(command.summary) + "\n";
+  }
+  text +=
+      "\nOptions of the commands that talk to a module:\n" + OptionLines(kCommonOptions) +
+      OptionLines(kJsonOption) +
+      "\nExit status: 0 when everything asked was done and verified; 1 when the module\n"
+      "refused, did not answer or a check failed; 2 for a bad command line or input (then\n"
+      "nothing was sent).\n\n"
+      "Examples:\n"
+      "  tw17ctl ports\n"
+      "  tw17ctl read all --port COM1\n"
+      "  tw17ctl write station=5 baud=19200 --port COM1 && tw17ctl restart --port COM1\n"
+      "  tw17ctl log temperature --every 10 --csv day.csv\n\n"
+      "Register names: tw17ctl names. More: docs/cli.md and docs/registers.md.\n";
+  return text;
+}
+
+std::string CommandHelp(const Command& command) {
+  std::string text = "Usage: tw17ctl " + std::string(command.synopsis) +
+                     (command.talksToModule ? " [OPTIONS]" : "") + "\n\n" +
+                     std::string(command.summary) + ".\n\n" + std::string(command.help);
+  if (!command.options.empty()) text += "\nOptions:\n" + OptionLines(command.options);
+  if (command.talksToModule) {
+    std::string common;
+    for (const auto& spec : kCommonOptions) {
+      if (!Takes(command.options, spec.name)) common += OptionLines(std::span(&spec, 1));
+    }
+    text += "\nLine options:\n" + common;
+  }
+  text += OptionLines(kJsonOption);
+  return text;
+}
+
+std::vector<OptionSpec> KnownOptions() {
+  std::vector<OptionSpec> known(std::begin(kCommonOptions), std::end(kCommonOptions));
+  known.push_back(kJsonOption[0]);
+  for (const auto& command : kCommands) {
+    for (const auto& spec : command.options) {
+      if (!Takes(known, spec.name)) known.push_back(spec);
+    }
+  }
+  // --port may be repeated where a command says so; the command checks the count.
+  for (auto& spec : known) {
+    if (spec.name == "port") spec.repeatable = true;
+  }
+  return known;
+}
+
+}  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+int UsageError(Context& c, const std::string& why) {
+  c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n"
+              << "See: tw17ctl " << c.args.command << " --help\n";
+  return kExitUsage;
+}
+
+int Run(std::span<const std::string> argv, Environment& env) {
+  const std::vector<OptionSpec> known = KnownOptions();
+  std::string why;
+  const auto args = ParseArgs(
+      argv, known,
+      [](std::string_view commandName, std::string_view option) {
+        if (option == "json") return true;
+        const Command* command = FindCommand(commandName);
+        if (command == nullptr) return false;
+        return Takes(command->options, option) ||
+               (command->talksToModule && Takes(kCommonOptions, option));
+      },
+      why);
+  if (!args) {
+    env.Err() << "tw17ctl: " << why << "\nSee: tw17ctl --help\n";
+    return kExitUsage;
+  }
+  if (args->command.empty()) {
+    if (args->Has("help")) {
+      env.Out() << ToolHelp();
+      return kExitOk;
+    }
+    env.Err() << "tw17ctl: no command given\n\n" << ToolHelp();
+    return kExitUsage;
+  }
+  if (args->command == "help") {
+    const Command* command = args->operands.empty() ? nullptr : FindCommand(args->operands[0]);
+    env.Out() << (command ? CommandHelp(*command) : ToolHelp());
+    return kExitOk;
+  }
+  const Command* command = FindCommand(args->command);
+  if (command == nullptr) {
+    env.Err() << "tw17ctl: unknown command \"" << args->command << "\"\nSee: tw17ctl --help\n";
+    return kExitUsage;
+  }
+  if (args->Has("help")) {
+    env.Out() << CommandHelp(*command);
+    return kExitOk;
+  }
+  if (args->All("port").size() > 1 && !Takes(command->options, "port")) {
+    env.Err() << "tw17ctl " << command->name << ": --port is given twice\n";
+    return kExitUsage;
+  }
+  Context context{env, *args, args->Has("json")};
+  return command->run(context);
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// tw17ctl's sub-commands: one table row each (name, synopsis, help, own options, handler),
+// one dispatcher. Run is the whole program apart from the real environment (main.cpp).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/Args.h"
+#include "cli/Environment.h"
+
+namespace cli {
+
+struct Context {
+  Environment& env;
+  const Args& args;
+  bool json = false;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;  // "read [NAME... | all]"
+  std::string_view summary;   // one line for the tool's help
+  std::string_view help;      // the command's own help, after its synopsis
+  std::span<const OptionSpec> options;
+  bool talksToModule;         // takes the common line options
+  int (*run)(Context& context);
+};
+
+std::span<const Command> Commands();
+
+// The program: argv without the program name. Returns the exit status.
+int Run(std::span<const std::string> argv, Environment& env);
+
+// Handlers (CmdDevice.cpp, CmdProfile.cpp, CmdLog.cpp).
+int RunPorts(Context& c);
+int RunNames(Context& c);
+int RunDetect(Context& c);
+int RunRead(Context& c);
+int RunWrite(Context& c);
+int RunFixed(Context& c);
+int RunReset(Context& c);
+int RunSave(Context& c);
+int RunApply(Context& c);
+int RunProvision(Context& c);
+int RunLog(Context& c);
+
+// A usage error: the message and a pointer to the help, status 2.
+int UsageError(Context& c, const std::string& why);
+
+}  // namespace cli

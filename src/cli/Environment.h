@@ -1,0 +1,56 @@
+// What tw17ctl's commands need of the world, so that they run the same on the real system
+// (main.cpp) and in virtual time under test: the serial library and its port names, a clock,
+// a way to let time pass, the wall-clock time for records, output streams, files, and Ctrl-C.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Seams.h"
+#include "serial/SerialLibrary.h"
+
+namespace cli {
+
+struct PortInfo {
+  int number = 0;         // the library's port number
+  std::string name;       // "COM3"
+  std::string device;     // "/dev/ttyUSB0", "\\.\COM3"; "" when unknown
+};
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+
+  virtual serial::SerialLibrary& Library() = 0;
+  virtual platform::TickClock& Clock() = 0;
+  // Lets ms of time pass (returns early, with false, on Ctrl-C).
+  virtual bool Pause(std::uint32_t ms) = 0;
+  virtual bool Interrupted() const = 0;
+  // Local wall-clock time with milliseconds: "2026-12-31 09:30:00.123".
+  virtual std::string Timestamp() const = 0;
+
+  // The ports as the window lists them: every number 1..100 the library can open, in order.
+  virtual std::vector<PortInfo> Ports() = 0;
+  // The port that "COM3", "3" or a device path names; nullopt with why when none.
+  virtual std::optional<PortInfo> ResolvePort(const std::string& text, std::string& why) = 0;
+
+  // Text files, UTF-8. false with why when they cannot be read or written.
+  virtual bool ReadFile(const std::string& path, std::string& text, std::string& why) = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& text, std::string& why) = 0;
+  virtual bool AppendFile(const std::string& path, const std::string& text, std::string& why) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+
+  virtual std::ostream& Out() = 0;
+  virtual std::ostream& Err() = 0;
+};
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // refused, no answer, verification failed, port lost
+inline constexpr int kExitUsage = 2;   // bad command line or input; nothing was sent
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+#include "cli/Output.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+// Display width of UTF-8 text: CJK characters take two columns in a terminal.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    columns += length >= 3 ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
+
+std::string PadTo(std::string text, std::size_t columns) {
+  const std::size_t have = Columns(text);
+  if (have < columns) text.append(columns - have, ' ');
+  return text + " ";
+}
+
+}  // namespace
+
+std::string NameAndLabel(const device::Register& r) {
+  return PadTo(std::string(r.name), 25) + PadTo(std::string(r.label), 28);
+}
+
+std::string ReadingJson(const Reading& reading) {
+  const device::Register& r = *reading.reg;
+  char address[8];
+  std::snprintf(address, sizeof address, "0x%04X", r.address);
+  std::string json = "{\"name\": " + Json(r.name) + ", \"label\": " + Json(r.label) +
+                     ", \"address\": " + Json(address);
+  if (reading.result.Ok()) {
+    json += ", \"value\": " + reading.shown.json + ", \"raw\": " +
+            std::to_string(reading.result.Value());
+  }
+  if (!reading.Ok()) json += ", \"error\": " + Json(reading.Problem());
+  return json + "}";
+}
+
+}  // namespace cli

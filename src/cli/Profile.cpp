@@ -1,0 +1,103 @@
+#include "cli/Profile.h"
+
+#include <algorithm>
+
+#include "device/ScriptValues.h"
+
+namespace cli {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The line without its comment.
+std::string_view Uncommented(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+constexpr std::uint16_t kLineSettings[] = {
+    device::registers::kStationAddress, device::registers::kBaudRate, device::registers::kParity,
+    device::registers::kStopBits};
+
+}  // namespace
+
+bool IsLineSetting(const device::Register& r) {
+  return std::find(std::begin(kLineSettings), std::end(kLineSettings), r.address) !=
+         std::end(kLineSettings);
+}
+
+bool IsProfileSetting(const device::Register& r) {
+  if (!r.Readable()) return false;
+  return r.Writable() || device::ParseValue(r, "on").raw.has_value();
+}
+
+std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
+                                                      std::string_view fileName,
+                                                      std::vector<std::string>& errors) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<ProfileEntry> entries;
+  int number = 0;
+  const auto fail = [&](const std::string& what) {
+    errors.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " + what);
+  };
+  while (!text.empty()) {
+    ++number;
+    const auto end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line = Trim(Uncommented(raw));
+    if (line.empty()) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      fail("\"" + std::string(line) + "\" is not NAME=VALUE");
+      continue;
+    }
+    const std::string name(Trim(line.substr(0, eq)));
+    const std::string value(Trim(line.substr(eq + 1)));
+    const device::Register* reg = device::FindRegister(name);
+    if (reg == nullptr) {
+      fail("unknown name \"" + name + "\" (tw17ctl names lists them)");
+      continue;
+    }
+    const auto parsed = device::ParseValue(*reg, value);
+    if (!parsed.raw) {
+      fail(name + "=" + value + ": " + parsed.error);
+      continue;
+    }
+    const auto earlier = std::find_if(entries.begin(), entries.end(),
+                                      [&](const ProfileEntry& e) { return e.reg == reg; });
+    if (earlier != entries.end()) {
+      fail(name + " is given twice (first on line " + std::to_string(earlier->line) + ")");
+      continue;
+    }
+    entries.push_back({number, reg, value, *parsed.raw});
+  }
+  if (!errors.empty()) return std::nullopt;
+  return entries;
+}
+
+std::vector<ProfileEntry> WriteOrder(const std::vector<ProfileEntry>& entries) {
+  std::vector<ProfileEntry> ordered;
+  for (const auto& e : entries) {
+    if (!IsLineSetting(*e.reg)) ordered.push_back(e);
+  }
+  for (std::uint16_t address : kLineSettings) {
+    for (const auto& e : entries) {
+      if (e.reg->address == address) ordered.push_back(e);
+    }
+  }
+  return ordered;
+}
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+// Profiles: small text files of NAME=VALUE lines that hold a module's settings. '#' starts a
+// comment (at the start of a line, or after a space); blank lines are skipped; spaces around
+// the name and the value are ignored; CR LF line ends and a UTF-8 byte-order mark are taken.
+// Every value is checked as `tw17ctl write` checks it, so a profile that parses can be sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/Catalogue.h"
+
+namespace cli {
+
+struct ProfileEntry {
+  int line = 0;  // 1-based line number in the file
+  const device::Register* reg = nullptr;
+  std::string value;  // as written in the file
+  std::uint16_t raw = 0;
+};
+
+// nullopt with every error, each "FILE:LINE: what", when the text is not a valid profile.
+std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
+                                                      std::string_view fileName,
+                                                      std::vector<std::string>& errors);
+
+// Registers whose new values take effect only at the module's next start.
+bool IsLineSetting(const device::Register& r);
+
+// Entries in the order they are written: module settings as in the file, then the line
+// settings (station, baud, parity, stop bits).
+std::vector<ProfileEntry> WriteOrder(const std::vector<ProfileEntry>& entries);
+
+// The registers a profile holds when saved: every setting that can be read and written.
+bool IsProfileSetting(const device::Register& r);
+
+}  // namespace cli

@@ -1,0 +1,212 @@
+#include "cli/Session.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace cli {
+
+std::optional<client::Line> LineFrom(const Args& args, std::string& why) {
+  client::Line line;
+  if (const auto baud = args.Get("baud")) {
+    const auto rate = ParseWhole(*baud, 1, 4'000'000);
+    if (!rate) {
+      why = "--baud " + *baud + ": not a rate";
+      return std::nullopt;
+    }
+    line.rate = static_cast<std::int32_t>(*rate);
+  }
+  if (const auto parity = args.Get("parity")) {
+    if (*parity == "none") line.parity = client::Parity::None;
+    else if (*parity == "odd") line.parity = client::Parity::Odd;
+    else if (*parity == "even") line.parity = client::Parity::Even;
+    else {
+      why = "--parity " + *parity + ": none, even or odd";
+      return std::nullopt;
+    }
+  }
+  if (const auto stop = args.Get("stop")) {
+    if (*stop == "1" || *stop == "2") {
+      line.stopBits = *stop == "1" ? 1 : 2;
+    } else {
+      why = "--stop " + *stop + ": 1 or 2";
+      return std::nullopt;
+    }
+  }
+  return line;
+}
+
+std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std::string& why,
+                                         std::uint8_t stationDefault) {
+  Connection c;
+  const auto line = LineFrom(args, why);
+  if (!line) return std::nullopt;
+  c.line = *line;
+  c.station = stationDefault;
+  if (const auto station = args.Get("station")) {
+    const auto n = ParseWhole(*station, 0, 247);
+    if (!n) {
+      why = "--station " + *station + ": a station address 0 to 247 (0 is broadcast)";
+      return std::nullopt;
+    }
+    c.station = static_cast<std::uint8_t>(*n);
+  }
+  if (const auto timeout = args.Get("timeout")) {
+    const auto ms = ParseWhole(*timeout, 1, 600'000);
+    if (!ms) {
+      why = "--timeout " + *timeout + ": milliseconds, 1 to 600000";
+      return std::nullopt;
+    }
+    c.client.timeoutMs = static_cast<std::uint32_t>(*ms);
+  }
+  if (const auto retries = args.Get("retries")) {
+    const auto n = ParseWhole(*retries, 0, 100);
+    if (!n) {
+      why = "--retries " + *retries + ": 0 to 100";
+      return std::nullopt;
+    }
+    c.client.retries = static_cast<int>(*n);
+  }
+  c.trace = args.Has("trace");
+  if (const auto port = args.Get("port")) {
+    const auto info = env.ResolvePort(*port, why);
+    if (!info) return std::nullopt;
+    c.port = *info;
+    return c;
+  }
+  const auto ports = env.Ports();
+  if (ports.size() == 1) {
+    c.port = ports.front();
+    return c;
+  }
+  if (ports.empty()) {
+    why = "no serial port can be opened here; connect the adapter, or name it with --port";
+    return std::nullopt;
+  }
+  why = "several ports are present; name one with --port (";
+  for (std::size_t i = 0; i < ports.size(); ++i) why += (i ? ", " : "") + ports[i].name;
+  why += ")";
+  return std::nullopt;
+}
+
+std::string Reading::Problem() const {
+  if (!result.Ok()) return client::Explain(result);
+  if (shown.error) return "the module reports a sensor error (error marker 0xF800)";
+  return "";
+}
+
+std::string WriteReport::Problem() const {
+  if (!written) return client::Explain(write);
+  if (readBack && !readBack->result.Ok()) return "read-back: " + readBack->Problem();
+  if (readBack && !verified) {
+    return "read back " + readBack->shown.text + " (0x" + [&] {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", readBack->result.Value());
+      return std::string(hex);
+    }() + "), not the value written";
+  }
+  return "";
+}
+
+Session::Session(Environment& env, Connection connection)
+    : env_(env), connection_(std::move(connection)), port_(env.Library(), connection_.port.number) {}
+
+Session::~Session() = default;
+
+bool Session::Open(std::string& why) {
+  const client::OpenStatus status = port_.Open(connection_.line);
+  if (status != client::OpenStatus::Opened) {
+    why = "cannot open " + connection_.port.name +
+          (connection_.port.device.empty() ? "" : " (" + connection_.port.device + ")") + ": " +
+          client::Explain(status);
+    return false;
+  }
+  client_ = std::make_unique<client::RtuClient>(port_, env_.Clock(), connection_.client);
+  if (connection_.trace) {
+    client_->trace = [this](const client::TraceEvent& event) {
+      env_.Err() << TraceLine(event) << '\n' << std::flush;
+    };
+  }
+  return true;
+}
+
+bool Session::SetLine(const client::Line& line, std::string& why) {
+  const client::OpenStatus status = port_.SetLine(line);
+  if (status != client::OpenStatus::Opened) {
+    why = connection_.port.name + ": " + client::Explain(status);
+    return false;
+  }
+  connection_.line = line;
+  return true;
+}
+
+Reading Session::Read(const device::Register& r) {
+  Reading reading;
+  reading.reg = &r;
+  reading.result = client_->Read(connection_.station, r.address);
+  if (reading.result.Ok()) reading.shown = device::ShowValue(r, reading.result.Value());
+  return reading;
+}
+
+WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool verify) {
+  WriteReport report;
+  report.reg = &r;
+  report.raw = raw;
+  report.write = client_->Write(connection_.station, r.address, raw);
+  report.written = report.write.Ok();
+  if (!report.written || !verify || !r.Readable() || connection_.station == 0) return report;
+  report.readBack = Read(r);
+  report.verified = report.readBack->result.Ok() && report.readBack->result.Value() == raw;
+  return report;
+}
+
+client::Result Session::WriteFixed(const device::FixedCommand& command) {
+  return client_->Write(connection_.station, command.address, command.value);
+}
+
+std::string Session::Where() const {
+  return connection_.port.name + " " + client::Describe(connection_.line) + " station " +
+         std::to_string(connection_.station);
+}
+
+std::string TraceLine(const client::TraceEvent& event) {
+  using K = client::TraceEvent::Kind;
+  const char* kind = "";
+  switch (event.kind) {
+    case K::Sent: kind = "tx"; break;
+    case K::Received: kind = "rx"; break;
+    case K::Echo: kind = "echo"; break;
+    case K::Ignored: kind = "rx ignored"; break;
+    case K::Stale: kind = "stale"; break;
+    case K::Dropped: kind = "dropped"; break;
+    case K::TimedOut: kind = "timeout"; break;
+  }
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%7u ms] ", event.atMs);
+  std::string line = stamp + std::string(kind);
+  if (!event.bytes.empty()) line += " " + codec::GetHEXString(event.bytes);
+  return line;
+}
+
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", c);
+          out += esc;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace cli

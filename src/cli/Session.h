@@ -1,0 +1,92 @@
+// The common options of every sub-command that talks to a module (--port, --baud, --parity,
+// --stop, --station, --timeout, --retries, --trace) and the open line they give: the serial
+// port, the transaction client on it, and the register reads and verified writes that the
+// sub-commands are made of.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/Args.h"
+#include "cli/Environment.h"
+#include "client/RtuClient.h"
+#include "client/SerialPort.h"
+#include "device/Catalogue.h"
+#include "device/ScriptValues.h"
+
+namespace cli {
+
+struct Connection {
+  PortInfo port;
+  client::Line line;
+  std::uint8_t station = 1;
+  client::ClientOptions client;
+  bool trace = false;
+};
+
+// The line options alone (--baud, --parity, --stop); nullopt with why on a bad value.
+std::optional<client::Line> LineFrom(const Args& args, std::string& why);
+// Every common option. Without --port the only port present is taken; with none or several
+// that is a usage error. stationDefault applies without --station.
+std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std::string& why,
+                                         std::uint8_t stationDefault = 1);
+
+// One register read, decoded.
+struct Reading {
+  const device::Register* reg = nullptr;
+  client::Result result;
+  device::ShownValue shown;
+  // Answered with a value that is not the error marker.
+  bool Ok() const { return result.Ok() && !shown.error; }
+  // What went wrong, for a message; "" when Ok().
+  std::string Problem() const;
+};
+
+// One register written, and read back when asked and possible.
+struct WriteReport {
+  const device::Register* reg = nullptr;
+  std::uint16_t raw = 0;
+  client::Result write;
+  std::optional<Reading> readBack;
+  bool written = false;   // the module took the write (its echo came)
+  bool verified = false;  // the read-back gave the value written
+  std::string Problem() const;
+};
+
+class Session {
+ public:
+  Session(Environment& env, Connection connection);
+  ~Session();
+
+  // Opens the port; false with why (the port does not exist, is held, refuses its settings).
+  bool Open(std::string& why);
+  // New line settings for the open port.
+  bool SetLine(const client::Line& line, std::string& why);
+
+  Reading Read(const device::Register& r);
+  WriteReport Write(const device::Register& r, std::uint16_t raw, bool verify);
+  client::Result WriteFixed(const device::FixedCommand& command);
+
+  client::RtuClient& Client() { return *client_; }
+  client::SerialPort& Port() { return port_; }
+  const Connection& Settings() const { return connection_; }
+  void SetStation(std::uint8_t station) { connection_.station = station; }
+  // "COM1 9600 8N1 station 1"
+  std::string Where() const;
+
+ private:
+  Environment& env_;
+  Connection connection_;
+  client::SerialPort port_;
+  std::unique_ptr<client::RtuClient> client_;
+};
+
+// Text for --trace: "[  1234 ms] tx 01 03 00 00 00 01 84 0A".
+std::string TraceLine(const client::TraceEvent& event);
+
+// A JSON string literal.
+std::string Json(std::string_view text);
+
+}  // namespace cli

@@ -1,0 +1,44 @@
+// Register values as a script or a technician types and reads them: the command-line face of
+// the catalogue. Reading follows the window's decodings (tenths with one decimal, the error
+// marker, list registers by their entry); writing follows the window's encodings and refuses
+// what the window refuses, plus values outside the stated limit and the list entries the PC
+// side cannot run ("43000" baud, "1.5" stop bits). Number text uses '.' as decimal separator.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/Catalogue.h"
+
+namespace device {
+
+struct ShownValue {
+  std::string text;   // "25.3", "9600", "K", "on"; for the error marker "错误"
+  std::string json;   // a JSON value: 25.3, 9600, "K", "on", null for the error marker
+  bool error = false; // the module's error marker
+  bool known = true;  // false for a list index or sensor code that has no entry
+};
+
+// The value of register r whose 16 bits are raw. r must be readable.
+ShownValue ShowValue(const Register& r, std::uint16_t raw);
+
+struct ParsedValue {
+  std::optional<std::uint16_t> raw;  // the 16 bits to write
+  std::string error;                 // why not, when raw is empty
+};
+
+// text as a value for register r (trimmed of spaces around it).
+ParsedValue ParseValue(const Register& r, std::string_view text);
+
+// The value of r as ParseValue takes it back (for profiles): list entries by their script
+// name, automatic sending as on/off, signed-written registers as signed numbers. nullopt when
+// raw has no such form (a list index without an entry).
+std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw);
+
+// What may be typed for r, for help and messages: "-12.8 to 12.7, one decimal place",
+// "one of 300, 600, ...".
+std::string ValueHint(const Register& r);
+
+}  // namespace device
