@@ -10,6 +10,7 @@
 #include "detect/DetectionController.h"
 #include "detect/cAutoComm.h"
 #include "device/ScriptValues.h"
+#include "serial/Global.h"
 
 namespace cli {
 
@@ -349,11 +350,16 @@ int RunDetect(Context& c) {
       connection.client.retries = 0;
       connection.trace = c.args.Has("trace");
       Session session(c.env, connection);
+      c.env.Err() << port.name << " " << client::Describe(tryLine) << ": " << std::flush;
+      serial::InitCodeTables();
+      if (serial::BaudToCode(rate) < 0) {
+        c.env.Err() << "the serial library cannot set this rate\n";
+        continue;
+      }
       if (!session.Open(why)) {
-        c.env.Err() << port.name << ": " << why << "\n";
+        c.env.Err() << why << "\n";
         break;
       }
-      c.env.Err() << port.name << " " << client::Describe(tryLine) << ": " << std::flush;
       const client::Result result =
           session.Client().TryOnce(probe, session.Client().TimeoutMs(probe));
       if (result.Ok()) {
@@ -380,8 +386,9 @@ int RunDetect(Context& c) {
   } else {
     if (found.empty()) c.env.Out() << "no module answered\n";
     for (const auto& f : found) {
-      c.env.Out() << f.port.name << "  " << f.line.rate << "  " << client::Describe(f.line)
-                  << "  station " << f.station << "\n";
+      c.env.Out() << f.port.name << "  " << client::Describe(f.line) << "  station "
+                  << f.station << (f.port.device.empty() ? "" : "  (" + f.port.device + ")")
+                  << "\n";
     }
   }
   return found.empty() ? kExitFailed : kExitOk;

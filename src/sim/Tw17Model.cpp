@@ -135,6 +135,8 @@ Tw17Model::Tw17Model(const ModuleConfig& config, std::uint32_t nowMs)
   Store(reg::kPwmUpper, 1000);  // 100.0 degrees
   Store(reg::kPwmLower, 0);
   Boot();
+  // Switched on later: deaf like a rebooting module, and powered up (Boot) when the time comes.
+  if (config.powerOnAfterMs > 0) rebootEndsAt_ = clock_ + config.powerOnAfterMs;
 }
 
 void Tw17Model::Boot() {

@@ -71,6 +71,9 @@ struct ModuleConfig {
   bool sensorError = false;
   std::uint32_t seed = 1;  // noise of the measurements and the hardware ID
   std::uint32_t resetWindowMs = kResetWindowMs;  // how long after power-up a reset is taken
+  // The module is switched on this long after it is made (deaf until then), e.g. to show a
+  // reset that was started before the power-up.
+  std::uint32_t powerOnAfterMs = 0;
 };
 
 // A frame the module puts on the line, and the line settings it goes out at.

@@ -39,6 +39,8 @@ constexpr const char* kUsage =
     "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
     "  --reset-window-ms N  how long after power-up the module takes a reset of its\n"
     "                   communication settings, in milliseconds (default 2000)\n"
+    "  --power-on-after MS  switch the module on MS milliseconds after the start (it is\n"
+    "                   deaf until then; default 0)\n"
     "  --help           show this text\n"
     "Timing: the tool's bytes reach the module, and the module's bytes the tool, one\n"
     "character apart at the line's rate (10, 11 or 12 bits a byte); an answer begins 3.5\n"
@@ -123,6 +125,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--reset-window-ms") {
       const auto n = ParseNumber(value, 0, 600000);
       if (n) options.module.resetWindowMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--power-on-after") {
+      const auto n = ParseNumber(value, 0, 600000);
+      if (n) options.module.powerOnAfterMs = static_cast<std::uint32_t>(*n);
       ok = n.has_value();
     } else if (arg == "--seed") {
       const auto n = ParseNumber(value, 0, 0xFFFFFFFFLL);

@@ -461,6 +461,20 @@ TEST(ModelReset, OnlyWithinTwoSecondsOfPowerUp) {
   }
 }
 
+TEST(ModelReset, AModuleSwitchedOnLaterIsDeafUntilThenAndTakesTheResetAfter) {
+  sim::ModuleConfig config;
+  config.station = 9;
+  config.powerOnAfterMs = 1500;
+  const std::string reset = HexOf(WithCrc("09 06 01 09 AA 55"));
+  Module m(config);
+  m.now += 1400;
+  EXPECT_TRUE(m.Ask(reset).empty());  // still off
+  m.Wait(100);                         // switched on now
+  m.now += sim::kResetWindowMs - 1;
+  EXPECT_EQ(m.Ask(reset), Replies{reset});
+  EXPECT_EQ(m.model.ActiveStation(), 1);
+}
+
 TEST(ModelAutoSend, FramesAtTheIntervalAcrossTheTickWrap) {
   Module m({}, 0xFFFFF000U);  // the tick wraps about four seconds in
   ASSERT_EQ(m.Ask(HexOf(WithCrc("01 06 00 0F 00 03"))).size(), 1U);  // 0.3 s

@@ -1,0 +1,342 @@
+// tw17ctl's sub-commands against simulated modules in virtual time: what each prints, what
+// it sends, its exit status, and that bad input sends nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "CliRig.h"
+#include "codec/FrameCodec.h"
+#include "device/Catalogue.h"
+
+namespace clitest {
+namespace {
+
+using ::testing::HasSubstr;
+
+int CountLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(CliTest, ReadAllPrintsEveryReadableRegisterWithItsLabel) {
+  AddModule(1);
+  const auto start = time.Now();
+  const RunResult r = Run({"read", "all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountLines(r.out), 21);
+  EXPECT_THAT(r.out, HasSubstr("temperature               实时温度"));
+  EXPECT_THAT(r.out, HasSubstr("baud                      波特率                       9600\n"));
+  EXPECT_THAT(r.out, HasSubstr("sensor_type               传感器类型设置               K\n"));
+  // 21 requests of 8 bytes and replies of 7 at 9600 baud: 328 ms of line time; the module
+  // answers at once. Within 1.3 times that, whole milliseconds of virtual time included.
+  EXPECT_LE(time.Now() - start, 1.3 * 328);
+  EXPECT_EQ(Sent().size(), 21u);
+}
+
+TEST_F(CliTest, ReadAsJsonCarriesValuesAndRawBits) {
+  AddModule(1);
+  const RunResult r = Run({"read", "temperature", "parity", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"(\{"ok": true, "port": "COM1", "station": 1, "values": \[\{"name": )"
+                        R"("temperature", "label": "实时温度", "address": "0x0000", "value": )"
+                        R"(-?[0-9.]+, "raw": [0-9]+\}, \{"name": "parity", .*"value": "NONE", )"
+                        R"("raw": 0\}\]\})")))
+      << r.out;
+}
+
+TEST_F(CliTest, TheSensorErrorMarkerIsAFailure) {
+  sim::ModuleConfig config;
+  config.sensorError = true;
+  AddModule(1, config);
+  const RunResult r = Run({"read", "temperature"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("错误  (the module reports a sensor error"));
+}
+
+TEST_F(CliTest, NoAnswerStopsTheReadAndSaysWhere) {
+  AddModule(1, sim::ModuleConfig{.station = 3});
+  const RunResult r = Run({"read", "all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Sent().size(), 3u);  // one register, three tries, then no more
+  EXPECT_THAT(r.err, HasSubstr("stopped after 1 of 21 at COM1 9600 8N1 station 1: no answer "
+                               "after 3 tries"));
+}
+
+TEST_F(CliTest, WriteChecksEverythingFirstAndSendsNothingOnBadInput) {
+  AddModule(1);
+  const RunResult r =
+      Run({"write", "sensor_type=K", "baud=43000", "tadjust=1", "sensor_correction=13", "x"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_THAT(r.err, HasSubstr("baud=43000: \"43000\" cannot be used"));
+  EXPECT_THAT(r.err, HasSubstr("unknown name \"tadjust\""));
+  EXPECT_THAT(r.err, HasSubstr("sensor_correction=13: outside the stated limit -12.8 to 12.7"));
+  EXPECT_THAT(r.err, HasSubstr("\"x\" is not NAME=VALUE"));
+  EXPECT_THAT(r.err, HasSubstr("Nothing was sent."));
+}
+
+TEST_F(CliTest, WriteReadsEachValueBack) {
+  SimModule& m = AddModule(1);
+  const RunResult r = Run({"write", "sensor_type=PT1000", "sensor_correction=-0.5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 06 00 07 00 01 F9 CB", "01 03 00 07 00 01 35 CB",
+                                              "01 06 00 04 FF FB C8 78", "01 03 00 04 00 01 C5 CB"}));
+  EXPECT_THAT(r.out, HasSubstr("PT1000  written, verified"));
+  EXPECT_EQ(m.model.Register(device::registers::kSensorCorrection), 0xFFFB);
+}
+
+// A module that refuses: its echo of the second write is turned into exception 03.
+TEST_F(CliTest, AWriteTheModuleRefusesStopsTheRunAndNamesWhatWasNotWritten) {
+  SimModule& m = AddModule(1);
+  m.peer.SetFilter([](const sim::Output& o) {
+    if (o.frame.size() == 8 && o.frame[1] == 0x06 && o.frame[3] == 0x04) {
+      codec::Bytes refusal{o.frame[0], 0x86, 0x03};
+      codec::AppendCRC(refusal);
+      return refusal;
+    }
+    return o.frame;
+  });
+  const RunResult r =
+      Run({"write", "sensor_type=J", "sensor_correction=1", "cold_junction_correction=1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("J  written, verified"));
+  EXPECT_THAT(r.out, HasSubstr("FAILED: the module refused (exception 3, illegal data value"));
+  EXPECT_THAT(r.err, HasSubstr("not written: cold_junction_correction"));
+}
+
+TEST_F(CliTest, FixedCommandsWriteTheirValueAndCheckTheEcho) {
+  SimModule& m = AddModule(1);
+  EXPECT_EQ(Run({"setting-mode", "on"}).status, 0);
+  EXPECT_TRUE(m.model.SettingMode());
+  EXPECT_EQ(Run({"autosend", "on"}).status, 0);
+  EXPECT_EQ(Run({"autosend", "maybe"}).status, 2);
+  const RunResult restart = Run({"restart"});
+  EXPECT_EQ(restart.status, 0);
+  EXPECT_EQ(restart.out, "restart (重启模块): done\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 06 01 0A 00 01 69 F4", "01 06 00 0E 00 01 29 C9",
+                                              "01 06 00 25 55 AA 27 2E"}));
+}
+
+TEST_F(CliTest, ApplyWritesLineSettingsLastRestartsAndVerifiesAtTheNewSettings) {
+  SimModule& m = AddModule(1);
+  env.files["p.txt"] = "# line first in the file, written last\nbaud=19200\nparity=EVEN\n"
+                       "station=7\nsensor_type=J\nsensor_correction=0.3\n";
+  const RunResult r = Run({"apply", "p.txt", "--restart"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Restarted; found again at COM1 19200 8E1 station 7"));
+  EXPECT_THAT(r.out, HasSubstr("Verified 5 settings."));
+  EXPECT_EQ(m.model.ActiveStation(), 7);
+  EXPECT_EQ(m.model.ActiveLine().baud, 19200);
+  // The writes in order: module settings, then station, baud, parity; then the restart.
+  std::vector<std::string> writes;
+  for (const auto& f : Sent()) {
+    if (f.substr(3, 2) == "06") writes.push_back(f.substr(0, 17));
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"01 06 00 07 00 11", "01 06 00 04 00 03",
+                                              "01 06 00 01 00 07", "01 06 00 03 00 06",
+                                              "01 06 00 09 00 02", "01 06 00 25 55 AA"}));
+}
+
+TEST_F(CliTest, ApplyWithoutRestartSaysWhenLineSettingsWait) {
+  AddModule(1);
+  env.files["p.txt"] = "station=7\n";
+  const RunResult r = Run({"apply", "p.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("take effect when the module restarts"));
+}
+
+TEST_F(CliTest, AMalformedProfileNamesItsLinesAndSendsNothing) {
+  AddModule(1);
+  env.files["p.txt"] = "station=7\nbaud=19201\nsensor_type\n";
+  const RunResult r = Run({"apply", "p.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("p.txt:2: baud=19201: not an entry of the list"));
+  EXPECT_THAT(r.err, HasSubstr("p.txt:3: \"sensor_type\" is not NAME=VALUE"));
+  EXPECT_THAT(r.err, HasSubstr("nothing was sent"));
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Run({"apply", "missing.txt"}).status, 2);
+}
+
+TEST_F(CliTest, ApplyDryRunPrintsTheFramesAndSendsNothing) {
+  AddModule(1);
+  env.files["p.txt"] = "station=7\nsensor_type=K\n";
+  const RunResult r = Run({"apply", "p.txt", "--dry-run", "--restart", "--station", "3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "03 06 00 07 00 10 38 25    sensor_type=K\n"
+                   "03 06 00 01 00 07 98 2A    station=7\n"
+                   "03 06 00 25 55 AA 26 CC    restart\n"
+                   "(dry run: nothing was sent)\n");
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CliTest, APortThatVanishesMidApplyStopsItWithWhatWasWritten) {
+  SimModule& m = AddModule(1);
+  int writes = 0;
+  m.peer.onSent = [&](const testsupport::SimModulePeer::SentFrame& f) {
+    if (f.frame[1] == 0x06 && ++writes == 2) library.Unplug(1);
+  };
+  env.files["p.txt"] = "sensor_type=J\nsensor_correction=0.3\ncold_junction_correction=0.2\n";
+  const RunResult r = Run({"apply", "p.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("stopped: sensor_correction=0.3: the port has gone"));
+  EXPECT_THAT(r.err, HasSubstr("written:     sensor_type\n"));
+  EXPECT_THAT(r.err, HasSubstr("not written: sensor_correction cold_junction_correction\n"));
+}
+
+TEST_F(CliTest, SaveThenApplyGivesTheSameSettings) {
+  SimModule& first = AddModule(1);
+  ASSERT_EQ(Run({"write", "sensor_type=RES", "pwm_value=-1", "autosend_protocol=protocol2",
+                 "de_pin=pwm_4_20"}).status, 0);
+  const RunResult saved = Run({"save", "module.txt"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_THAT(env.files["module.txt"], HasSubstr("\nsensor_type=RES\n"));
+  EXPECT_THAT(env.files["module.txt"], HasSubstr("\npwm_value=-1\n"));
+  EXPECT_EQ(Run({"save", "module.txt"}).status, 2);  // exists: needs --force
+  (void)first;
+  SimModule& fresh = SwapModule(1, sim::ModuleConfig{.seed = 2});
+  const RunResult applied = Run({"apply", "module.txt"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(fresh.model.Register(device::registers::kSensorType), 0x1E);
+  EXPECT_EQ(fresh.model.Register(device::registers::kPwmValue), 0xFFFF);
+  EXPECT_EQ(fresh.model.Register(device::registers::kDePinFunction), 3);
+}
+
+TEST_F(CliTest, ProvisionSetsUpThreeModulesInARowOnOnePort) {
+  AddModule(1, sim::ModuleConfig{.seed = 11});
+  // The technician swaps the module every 5 s.
+  time.At(5000, [this] { SwapModule(1, sim::ModuleConfig{.seed = 12}); });
+  time.At(10000, [this] { SwapModule(1, sim::ModuleConfig{.seed = 13}); });
+  env.files["line.txt"] = "sensor_type=PT100\nbaud=19200\n";
+  const RunResult r = Run({"provision", "line.txt", "--first-station", "20", "--record",
+                           "record.csv", "--count", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("COM1  hardware ID ([0-9]+)  station 20  ok\n"
+                        "COM1  hardware ID ([0-9]+)  station 21  ok\n"
+                        "COM1  hardware ID ([0-9]+)  station 22  ok\n")))
+      << r.out;
+  EXPECT_EQ(modules[1]->model.ActiveStation(), 22);
+  EXPECT_EQ(modules[1]->model.ActiveLine().baud, 19200);
+  const std::string record = env.files["record.csv"];
+  EXPECT_TRUE(record.starts_with("time,port,hardware_id,station,result,detail\n"));
+  EXPECT_EQ(CountLines(record), 4);
+  EXPECT_THAT(record, HasSubstr(",COM1,"));
+  EXPECT_THAT(record, HasSubstr(",22,ok,\"verified at COM1 19200 8N1 station 22\"\n"));
+}
+
+TEST_F(CliTest, ProvisionServesSeveralPortsInTurn) {
+  AddModule(1, sim::ModuleConfig{.seed = 1});
+  AddModule(2, sim::ModuleConfig{.seed = 2});
+  env.files["p.txt"] = "sensor_type=K\n";
+  const RunResult r =
+      Run({"provision", "p.txt", "--first-station", "5", "--port", "COM1", "--port", "COM2",
+           "--count", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(modules[1]->model.ActiveStation(), 5);
+  EXPECT_EQ(modules[2]->model.ActiveStation(), 6);
+}
+
+TEST_F(CliTest, ProvisionStopsAtCtrlC) {
+  env.files["p.txt"] = "sensor_type=K\n";
+  AddModule(1, sim::ModuleConfig{.station = 9});  // not at the factory station: never taken
+  env.interruptAtMs = 3000;
+  const RunResult r = Run({"provision", "p.txt", "--first-station", "5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("Provisioned 0 modules"));
+}
+
+TEST_F(CliTest, ResetStartedBeforePowerUpIsTakenOnceTheModuleIsOn) {
+  sim::ModuleConfig config;
+  config.station = 9;
+  config.baudIndex = 7;  // 38400: the reset goes there, to station 0; the echo comes at 9600
+  config.powerOnAfterMs = 4000;
+  SimModule& m = AddModule(1, config);
+  const RunResult r = Run({"reset", "--wait", "10", "--baud", "38400"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(m.model.ActiveStation(), 1);
+  EXPECT_EQ(m.model.ActiveLine().baud, 9600);
+  EXPECT_GE(time.Now(), 4000u);
+  EXPECT_LT(time.Now(), 4000u + 2000u);
+}
+
+TEST_F(CliTest, ResetTooLateIsRefusedByTheModule) {
+  AddModule(1);
+  time.AdvanceBy(3000);
+  const RunResult r = Run({"reset", "--wait", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("illegal data address"));
+  EXPECT_THAT(r.err, HasSubstr("within two seconds of power-up"));
+}
+
+TEST_F(CliTest, LogPollsAtItsPaceAndAppendsCsv) {
+  AddModule(1);
+  const RunResult r = Run({"log", "temperature", "resistance", "--every", "1", "--duration",
+                           "5", "--csv", "day.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountLines(r.out), 5);
+  EXPECT_THAT(r.out, HasSubstr("2026-12-31 00:00:01."));
+  const std::string csv = env.files["day.csv"];
+  EXPECT_TRUE(csv.starts_with("time,temperature,resistance\n")) << csv;
+  EXPECT_EQ(CountLines(csv), 6);
+}
+
+TEST_F(CliTest, LogListenTakesTheAutomaticFramesAtATenthOfASecond) {
+  AddModule(1);
+  ASSERT_EQ(Run({"write", "autosend_interval=1", "autosend_protocol=protocol2"}).status, 0);
+  ASSERT_EQ(Run({"autosend", "on"}).status, 0);
+  const auto before = Sent().size();
+  const RunResult r = Run({"log", "temperature", "station", "--listen", "--duration", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(CountLines(r.out), 9);
+  EXPECT_LE(CountLines(r.out), 11);
+  EXPECT_THAT(r.out, HasSubstr("  station=1\n"));
+  EXPECT_EQ(Sent().size(), before);  // listening sends nothing
+}
+
+TEST_F(CliTest, DetectFindsTheRateAndStationOnEveryPort) {
+  AddModule(1, sim::ModuleConfig{.station = 4, .baudIndex = 6});  // 19200
+  library.AddPort(2);
+  env.ports.push_back(2);
+  const RunResult r = Run({"detect"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "COM1  19200 8N1  station 4  (/dev/sim1)\n");
+  EXPECT_THAT(r.err, HasSubstr("COM1 9600 8N1: no answer\nCOM1 19200 8N1: station 4 answers\n"));
+  EXPECT_THAT(r.err, HasSubstr("COM2 56000 8N1: the serial library cannot set this rate\n"));
+  EXPECT_THAT(r.err, HasSubstr("COM2 115200 8N1: no answer\n"));
+}
+
+TEST_F(CliTest, PortsAndBadPorts) {
+  AddModule(1);
+  AddModule(3);
+  EXPECT_EQ(Run({"ports"}).out, "COM1    /dev/sim1\nCOM3    /dev/sim3\n");
+  const RunResult several = Run({"read"});
+  EXPECT_EQ(several.status, 2);
+  EXPECT_THAT(several.err, HasSubstr("several ports are present; name one with --port (COM1, COM3)"));
+  EXPECT_EQ(Run({"read", "--port", "COM9"}).status, 2);
+  library.SetHeld(3, true);
+  const RunResult held = Run({"read", "--port", "COM3"});
+  EXPECT_EQ(held.status, 2);
+  EXPECT_THAT(held.err, HasSubstr("cannot open COM3 (/dev/sim3): the port does not exist or "
+                                  "another program holds it"));
+  EXPECT_TRUE(Sent(3).empty());
+}
+
+TEST_F(CliTest, HelpForTheToolAndEveryCommand) {
+  const RunResult tool = Run({"--help"});
+  EXPECT_EQ(tool.status, 0);
+  for (const auto& command : cli::Commands()) {
+    EXPECT_THAT(tool.out, HasSubstr("  " + std::string(command.synopsis)));
+    const RunResult own = Run({std::string(command.name), "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_TRUE(own.out.starts_with("Usage: tw17ctl " + std::string(command.synopsis)));
+  }
+  EXPECT_EQ(Run({}).status, 2);
+  EXPECT_EQ(Run({"frobnicate"}).status, 2);
+  EXPECT_EQ(Run({"read", "--every", "1"}).status, 2);
+  EXPECT_EQ(Run({"read", "nosuch"}).status, 2);
+}
+
+}  // namespace
+}  // namespace clitest

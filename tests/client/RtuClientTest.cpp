@@ -1,0 +1,240 @@
+// The transaction client on the simulated line in virtual time: a scripted far end answers
+// each request as a case says, and the client must take exactly the right frame, at the right
+// moment, and tell every failure apart.
+#include "client/RtuClient.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "support/SimSerial.h"
+#include "support/VirtualTime.h"
+
+namespace {
+
+using client::Bytes;
+using client::Outcome;
+using testsupport::LineSettings;
+
+Bytes Hex(std::string_view text) {
+  return codec::GetByteArrForHexString(text, " ").value_or(Bytes{});
+}
+Bytes WithCrc(std::string_view text) {
+  Bytes frame = Hex(text);
+  codec::AppendCRC(frame);
+  return frame;
+}
+Bytes Cat(std::vector<Bytes> parts) {
+  Bytes all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class RtuClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library.AddPort(1);
+    peer = &library.Attach(1, LineSettings{9600, serial::kDataBits8});
+    ASSERT_EQ(port.Open(client::Line{}), client::OpenStatus::Opened);
+  }
+  // The far end answers the n-th request (from 0) with answer(n) after delayMs.
+  void Answer(std::function<Bytes(std::size_t n, const Bytes& request)> answer,
+              std::uint64_t delayMs = 0) {
+    peer->OnReceive([this, answer, delayMs](const Bytes& request) {
+      const Bytes reply = answer(requests++, request);
+      if (!reply.empty()) peer->SendAfter(delayMs, reply);
+    });
+  }
+
+  testsupport::VirtualTime time{0xFFFFFF00u};  // the tick wraps during the tests
+  testsupport::SimSerialLibrary library{time};
+  testsupport::SimPeer* peer = nullptr;
+  client::SerialPort port{library, 1};
+  client::RtuClient rtu{port, time};
+  std::size_t requests = 0;
+};
+
+const Bytes kReadTemperature = Hex("01 03 00 00 00 01 84 0A");
+const Bytes kReply = WithCrc("01 03 02 00 FD");  // 25.3
+
+TEST_F(RtuClientTest, ARequestGoesOutAndItsReplyIsTakenTheMomentItIsIn) {
+  Answer([](std::size_t, const Bytes&) { return kReply; });
+  const auto start = time.Now();
+  const auto result = rtu.Read(1, 0x0000);
+  ASSERT_EQ(result.outcome, Outcome::Ok);
+  EXPECT_EQ(result.reply, kReply);
+  EXPECT_EQ(result.Value(), 0x00FD);
+  EXPECT_EQ(library.Writes(1).at(0).bytes, kReadTemperature);
+  // 8 + 7 bytes at 10 bits a byte and 9600 baud: the far end has the request at 9 ms (whole
+  // milliseconds), the reply is in at 16.3 ms and taken at 17 ms.
+  EXPECT_EQ(time.Now() - start, 17u);
+  EXPECT_EQ(result.attempts, 1);
+}
+
+TEST_F(RtuClientTest, TheDefaultTimeOutIsTheLineTimePlus200Ms) {
+  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 16u + 200u);
+  ASSERT_EQ(port.SetLine({300, client::Parity::Even, 2}), client::OpenStatus::Opened);
+  // 15 bytes of 12 bits at 300 baud: 600 ms.
+  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 600u + 200u);
+  client::RtuClient fixed(port, time, {.timeoutMs = 50, .retries = 0});
+  EXPECT_EQ(fixed.TimeoutMs(kReadTemperature), 50u);
+}
+
+TEST_F(RtuClientTest, SilenceIsRetriedThenReportedAfterEveryTry) {
+  Answer([](std::size_t, const Bytes&) { return Bytes{}; });
+  const auto start = time.Now();
+  const auto result = rtu.Read(1, 0x0000);
+  EXPECT_EQ(result.outcome, Outcome::NoAnswer);
+  EXPECT_EQ(result.attempts, 3);
+  EXPECT_EQ(library.Writes(1).size(), 3u);
+  EXPECT_EQ(time.Now() - start, 3u * 216u);
+  EXPECT_EQ(client::Explain(result), "no answer after 3 tries");
+}
+
+TEST_F(RtuClientTest, ASecondTryIsTakenWhenTheFirstGoesUnanswered) {
+  Answer([](std::size_t n, const Bytes&) { return n == 0 ? Bytes{} : kReply; });
+  const auto result = rtu.Read(1, 0x0000);
+  EXPECT_EQ(result.outcome, Outcome::Ok);
+  EXPECT_EQ(result.attempts, 2);
+}
+
+struct FrameCase {
+  const char* what;
+  std::function<Bytes(const Bytes& request)> answer;
+  Outcome outcome;
+  Bytes reply;        // the frame taken
+  std::uint8_t code;  // exception code
+};
+
+class RtuClientFrames : public RtuClientTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(RtuClientFrames, AreRecognisedByTheirFraming) {
+  const FrameCase& c = GetParam();
+  Answer([&](std::size_t n, const Bytes& request) { return n == 0 ? c.answer(request) : Bytes{}; });
+  const auto result = client::RtuClient(port, time, {.timeoutMs = std::nullopt, .retries = 0}).Read(1, 0x0000);
+  EXPECT_EQ(result.outcome, c.outcome) << c.what;
+  EXPECT_EQ(result.reply, c.reply) << c.what;
+  EXPECT_EQ(result.exceptionCode, c.code) << c.what;
+}
+
+const Bytes kAutoFrame = WithCrc("01 03 0A 00 FA 00 01 00 00 00 05 00 00");  // automatic sending
+const Bytes kOtherStation = WithCrc("02 03 02 00 11");
+const Bytes kException = WithCrc("01 83 02");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtuClientFrames,
+    ::testing::Values(
+        FrameCase{"the local echo first", [](const Bytes& r) { return Cat({r, kReply}); },
+                  Outcome::Ok, kReply, 0},
+        FrameCase{"an exception", [](const Bytes&) { return kException; }, Outcome::Exception,
+                  kException, 2},
+        FrameCase{"an automatic frame first",
+                  [](const Bytes&) { return Cat({kAutoFrame, kReply}); }, Outcome::Ok, kReply, 0},
+        FrameCase{"another station first",
+                  [](const Bytes&) { return Cat({kOtherStation, kReply}); }, Outcome::Ok, kReply,
+                  0},
+        FrameCase{"noise first", [](const Bytes&) { return Cat({Hex("FF 00 13"), kReply}); },
+                  Outcome::Ok, kReply, 0},
+        FrameCase{"a reply with one wrong byte",
+                  [](const Bytes&) {
+                    Bytes bad = kReply;
+                    bad[4] ^= 1;
+                    return bad;
+                  },
+                  Outcome::NoAnswer, {}, 0},
+        FrameCase{"only an automatic frame", [](const Bytes&) { return kAutoFrame; },
+                  Outcome::NoAnswer, {}, 0},
+        FrameCase{"half a reply", [](const Bytes&) { return Bytes(kReply.begin(), kReply.begin() + 4); },
+                  Outcome::NoAnswer, {}, 0}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST_F(RtuClientTest, StationZeroTakesTheReplyOfWhicheverStationAnswers) {
+  Answer([](std::size_t, const Bytes&) { return kOtherStation; });
+  const auto result = rtu.Read(0, 0x0000);
+  ASSERT_EQ(result.outcome, Outcome::Ok);
+  EXPECT_EQ(result.reply[0], 0x02);
+}
+
+TEST_F(RtuClientTest, AWriteEchoThatDiffersIsAMismatch) {
+  Answer([](std::size_t, const Bytes&) { return WithCrc("01 06 00 04 00 0D"); });
+  const auto result = rtu.Write(1, 0x0004, 0x000C);
+  EXPECT_EQ(result.outcome, Outcome::Mismatch);
+}
+
+// On a line that echoes, a write's echo equals the module's answer. After a read has shown
+// the echo, the first copy is skipped; an exception behind it is the module's refusal.
+TEST_F(RtuClientTest, OnAnEchoingLineAWritesRefusalIsNotTakenForItsEcho) {
+  Answer([](std::size_t n, const Bytes& r) {
+    return n == 0 ? Cat({r, kReply}) : Cat({r, WithCrc("01 86 03")});
+  });
+  ASSERT_EQ(rtu.Read(1, 0x0000).outcome, Outcome::Ok);
+  EXPECT_TRUE(rtu.EchoSeen());
+  const auto result = rtu.Write(1, 0x0004, 0x000C);
+  EXPECT_EQ(result.outcome, Outcome::Exception);
+  EXPECT_EQ(result.exceptionCode, 3);
+}
+
+TEST_F(RtuClientTest, AWriteBeforeAnyReadWaitsForASecondCopyOrARefusal) {
+  // The echo and then, late, the refusal: the refusal counts.
+  Answer([this](std::size_t, const Bytes& r) {
+    peer->Send(r);
+    peer->SendAfter(40, WithCrc("01 86 03"));
+    return Bytes{};
+  });
+  const auto refused = rtu.Write(1, 0x0004, 0x000C);
+  EXPECT_EQ(refused.outcome, Outcome::Exception);
+  EXPECT_TRUE(rtu.EchoSeen());
+}
+
+TEST_F(RtuClientTest, AWriteOnAQuietLineIsDoneOnceTheGraceHasPassed) {
+  Answer([](std::size_t, const Bytes& r) { return r; });
+  const auto start = time.Now();
+  const auto result = rtu.Write(1, 0x0004, 0x000C);
+  EXPECT_EQ(result.outcome, Outcome::Ok);
+  EXPECT_FALSE(rtu.EchoSeen());
+  // 18 ms until the echo is in, then the grace of the echo's line time and 100 ms; later
+  // writes do not wait for it.
+  EXPECT_EQ(time.Now() - start, 18u + 9u + 100u);
+  const auto again = time.Now();
+  EXPECT_EQ(rtu.Write(1, 0x0004, 0x000C).outcome, Outcome::Ok);
+  EXPECT_EQ(time.Now() - again, 18u);
+}
+
+TEST_F(RtuClientTest, StaleBytesAreDroppedBeforeTheRequestGoesOut) {
+  peer->Send(kReply);  // a late answer to something earlier
+  time.AdvanceBy(50);
+  std::vector<client::TraceEvent::Kind> kinds;
+  rtu.trace = [&](const client::TraceEvent& e) { kinds.push_back(e.kind); };
+  Answer([](std::size_t, const Bytes&) { return WithCrc("01 03 02 01 00"); });
+  const auto result = rtu.Read(1, 0x0000);
+  EXPECT_EQ(result.Value(), 0x0100);
+  using K = client::TraceEvent::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Stale, K::Sent, K::Received}));
+}
+
+TEST_F(RtuClientTest, APortThatGoesEndsTheTransactionAtOnce) {
+  Answer([this](std::size_t, const Bytes&) {
+    library.Unplug(1);
+    return Bytes{};
+  });
+  const auto result = rtu.Read(1, 0x0000);
+  EXPECT_EQ(result.outcome, Outcome::PortLost);
+  EXPECT_EQ(result.attempts, 1);
+}
+
+TEST_F(RtuClientTest, NextFrameTakesUnaskedFramesWhole) {
+  peer->SendAfter(100, kAutoFrame);
+  const auto frame = rtu.NextFrame(1000);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(*frame, kAutoFrame);
+  EXPECT_FALSE(rtu.NextFrame(300).has_value());
+}
+
+}  // namespace
