@@ -38,6 +38,8 @@ void DetectionController::Command1_Click() {
       [this](std::int32_t port, std::int32_t rate, bool isOK) { oAC_EndDetect(port, rate, isOK); }));
   acSubscriptions_.push_back(oAC_->RecvData.Subscribe(
       [this](const Bytes& data, bool& isContinue) { oAC_RecvData(data, isContinue); }));
+  acSubscriptions_.push_back(
+      oAC_->RecvEcho.Subscribe([this](const Bytes& echo) { oAC_RecvEcho(echo); }));
   acSubscriptions_.push_back(oAC_->AllOK.Subscribe([this] { oAC_AllOK(); }));
 
   oAC_->InitComm(oComm_, Timer1_, probe);
@@ -62,6 +64,11 @@ void DetectionController::oAC_RecvData(const Bytes& outData, bool& isContinue) {
   view_.SelectListText("ComboPort", "COM" + std::to_string(oAC_->ComPort()));
   // Combt's entries are decimal numbers without leading zeros: equal number, equal text.
   view_.SelectListText("Combt", std::to_string(oAC_->Baudrate()));
+}
+
+void DetectionController::oAC_RecvEcho(const Bytes& echo) {
+  // The adapter hears its own transmitter: shown as what it is, never as a module's answer.
+  view_.AppendMonitor("回显: \r\n    " + cAutoComm::GetHEXString(echo));
 }
 
 void DetectionController::oAC_AllOK() {

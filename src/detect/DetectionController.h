@@ -53,6 +53,7 @@ class DetectionController {
   void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
   void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
   void oAC_RecvData(const Bytes& outData, bool& isContinue);
+  void oAC_RecvEcho(const Bytes& echo);
   void oAC_AllOK();
   void LockWindow();
   void UnlockWindow();

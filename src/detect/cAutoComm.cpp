@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "codec/RtuFrames.h"
+
 namespace detect {
 
 namespace {
@@ -11,6 +13,11 @@ constexpr std::int64_t kAnswerBytes = 15;      // 00 03 0A, ten data bytes, CRC
 constexpr std::int64_t kModuleAnswerMs = 100;  // the module's own turn-around
 constexpr std::int64_t kSignalMs = 200;        // last poll that reads bytes, then > 100 ms quiet
 constexpr int kTableFloorMs = 100;
+
+// The module's answer to the probe: station, 03, byte count 10, five registers, CRC.
+bool IsProbeAnswer(std::span<const std::uint8_t> frame) {
+  return frame.size() == 15 && frame[1] == 0x03 && frame[2] == 10;
+}
 }  // namespace
 
 int ReplyTimeoutMs(std::int32_t baudrate, std::size_t probeBytes) {
@@ -141,12 +148,16 @@ void cAutoComm::TryNext() {
   const std::int32_t status = oComm_->OpenComm(ComPort_, rate, 0, 0);
 
   if (oComm_->PortOpen()) {
-    (void)oComm_->GetData();  // earlier bytes would join this try's answer and spoil its CRC
+    // Bytes of the try before would join this try's answer, and their burst's frame-complete
+    // event, still due, would end this try early.
+    oComm_->CancelBurst();
     oComm_->SendData(ProbeFrame_);
+    const int timeoutMs = ReplyTimeoutMs(rate, ProbeFrame_.size());
+    tryDeadline_ = oComm_->Clock().Ticks() + static_cast<std::uint32_t>(timeoutMs);
     pump_.ProcessPending();
     if (!*alive || oComm_ == nullptr) return;
     DetectState_ = kAwaitReply;
-    oTimer_->SetInterval(ReplyTimeoutMs(rate, ProbeFrame_.size()));
+    oTimer_->SetInterval(timeoutMs);
     oTimer_->SetEnabled(true);
     return;
   }
@@ -159,21 +170,53 @@ void cAutoComm::TryNext() {
   ScheduleNextTry();
 }
 
+bool cAutoComm::AwaitRestOfTry() {
+  const auto left = static_cast<std::int32_t>(tryDeadline_ - oComm_->Clock().Ticks());
+  if (left <= 0) return false;
+  DetectState_ = kAwaitReply;
+  oTimer_->SetInterval(left);
+  oTimer_->SetEnabled(true);
+  return true;
+}
+
 void cAutoComm::ReplyArrived() {
   RecvBuffer_ = oComm_->GetData();
   ContinueFlag_ = false;
-  oComm_->CloseComm();
 
-  const auto length = static_cast<std::int16_t>(
-      std::min<std::size_t>(RecvBuffer_.size(), std::numeric_limits<std::int16_t>::max()));
-  if (!codec::CheckCRC(RecvBuffer_, length).value_or(false)) {
-    // Noise or a garbled answer at a wrong rate: not an answer, the search goes on.
+  // The frames of the take: the probe's echoes, and the answer if one came.
+  std::vector<Bytes> echoes;
+  std::optional<Bytes> answer;
+  std::size_t frames = 0;
+  const std::span<const std::uint8_t> take(RecvBuffer_);
+  if (const auto spans = codec::SplitFrames(take)) {
+    frames = spans->size();
+    for (const auto& s : *spans) {
+      const auto frame = take.subspan(s.offset, s.length);
+      if (std::equal(frame.begin(), frame.end(), ProbeFrame_.begin(), ProbeFrame_.end())) {
+        echoes.emplace_back(frame.begin(), frame.end());
+      } else if (!answer && IsProbeAnswer(frame)) {
+        answer = Bytes(frame.begin(), frame.end());
+      }
+    }
+  }
+  const std::shared_ptr<bool> alive = alive_;
+  for (const Bytes& echo : echoes) {
+    RecvEcho.Raise(echo);
+    if (!*alive || oComm_ == nullptr) return;
+  }
+  if (!answer) {
+    // Only the line's echo so far: the answer may still come within the try's time.
+    const bool onlyEchoes = !echoes.empty() && echoes.size() == frames;
+    if (onlyEchoes && AwaitRestOfTry()) return;
+    // Noise, a garbled answer at a wrong rate, or nothing but the echo: not an answer.
+    oComm_->CloseComm();
     ScheduleNextTry();
     EndDetect.Raise(ComPort_, Baudrate(), false);
     return;
   }
 
-  const std::shared_ptr<bool> alive = alive_;
+  oComm_->CloseComm();
+  RecvBuffer_ = *answer;
   RecvData.Raise(RecvBuffer_, ContinueFlag_);
   if (!*alive) return;
   EndDetect.Raise(ComPort_, Baudrate(), true);

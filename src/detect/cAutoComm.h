@@ -1,7 +1,15 @@
 // The port and baud-rate detector: tries ports 1 to 16, on each the rates of BaudList in order,
-// sending one probe frame per try on a borrowed serial port object (after dropping whatever that
-// object had gathered before the try) and waiting for a frame that passes the CRC check. It reports each try through StartDetect / EndDetect, an answer through
-// RecvData and the end of the search through AllOK.
+// sending one probe frame per try on a borrowed serial port object and waiting for an answer to
+// it. Before the probe it cancels whatever that object was still gathering, the burst's pending
+// frame-complete event included, so that each try waits its own full time-out.
+//
+// Only an answer to the probe counts: a take that splits into whole frames (codec/RtuFrames.h)
+// one of which is function 03 with byte count 10 (15 bytes, right CRC), from any station. A copy
+// of the probe in the take is the line's own echo (an adapter that hears its transmitter): it
+// is reported through RecvEcho and never credited; a take of echoes alone leaves the try waiting
+// for the rest of its time-out. Anything else (noise, a garbled answer at a wrong rate) ends the
+// try as a time-out. It reports each try through StartDetect / EndDetect, an answer through
+// RecvData (the answer frame alone) and the end of the search through AllOK.
 //
 // Ownership: the detector borrows the window's cComm and step timer from InitComm until it ends
 // (or is destroyed); both must outlive that span. It subscribes to their events after the
@@ -96,8 +104,10 @@ class cAutoComm {
   // True from InitComm until the search ends: the borrowed objects' events reach the detector.
   bool Attached() const { return oComm_ != nullptr; }
 
-  // An answer arrived (CRC right). A handler sets isContinue (false when raised) to go on.
+  // An answer arrived (the answer frame). A handler sets isContinue (false when raised) to go on.
   platform::Event<const Bytes&, bool&> RecvData;
+  // The line echoed the probe (the copy, as received).
+  platform::Event<const Bytes&> RecvEcho;
   platform::Event<std::int32_t, std::int32_t> StartDetect;      // port, rate
   platform::Event<std::int32_t, std::int32_t, bool> EndDetect;  // port, rate, isOK
   platform::Event<> AllOK;
@@ -109,6 +119,8 @@ class cAutoComm {
   void TryNext();
   void ReplyArrived();
   void ScheduleNextTry();
+  // Waits for the rest of the try's time-out; false when none is left.
+  bool AwaitRestOfTry();
   // Ends the search: lets go of the borrowed objects, then raises AllOK as the last act.
   void Finish();
   // Lets go of the borrowed objects; the detector is idle from then on.
@@ -126,6 +138,7 @@ class cAutoComm {
   Bytes ProbeFrame_;
   Bytes RecvBuffer_;
   bool ContinueFlag_ = false;
+  std::uint32_t tryDeadline_ = 0;  // tick at which the try under way times out
 
   serial::cComm* oComm_ = nullptr;
   platform::Timer* oTimer_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include "detect/DetectionController.h"
 #include "DetectBench.h"
+#include "sim/Tw17Model.h"
+#include "support/SimModulePeer.h"
 
 namespace detecttest {
 namespace {
@@ -373,6 +375,118 @@ TEST_F(DetectionControllerTest, SecondClickDuringADetectionKeepsTheFirstSavedSta
   // The replaced detector no longer listens: one subscriber each besides the window's.
   EXPECT_EQ(Timer1.Tick.SubscriberCount(), 1u);
   EXPECT_EQ(oComm.OnComm.SubscriberCount(), 2u);  // the window's and this test's counter
+}
+
+// --- A busy line: an echoing adapter, a flood before the try -----------------------------------
+
+inline std::string EchoLine() { return "回显: \r\n    " + codec::GetHEXString(kProbe); }
+
+// The simulated module (not a script) on a port, at its own rate.
+class WithSimModule : public DetectionControllerTest {
+ protected:
+  void AddSimModule(int port, std::int32_t rate) {
+    lib.AddPort(port);
+    sim::ModuleConfig config;
+    config.baudIndex = *sim::BaudIndexOf(rate);
+    model.emplace(config, time.Ticks());
+    peer.emplace(time, lib, port, *model);
+  }
+  // What the module answered the probe with: its last frame.
+  Bytes Answer() const { return peer->Sent().back().frame; }
+
+  std::optional<sim::Tw17Model> model;
+  std::optional<testsupport::SimModulePeer> peer;
+};
+
+TEST_F(DetectionControllerTest, AnEchoIsNeverCreditedAndEachTryStillWaitsItsTimeOut) {
+  Setup({{1, {PortSetup::Empty}}, {2, {PortSetup::Empty}}});
+  lib.SetEcho(1, true);
+  lib.SetEcho(2, true);
+
+  Detect(120000);
+
+  std::vector<std::string> expected;
+  for (int port = 1; port <= 16; ++port) {
+    if (port > 2) {
+      expected.push_back(StartLine(port, 300));
+      expected.push_back(EndLine(port, 300, false));
+      continue;
+    }
+    for (const std::int32_t rate : kRates) {
+      expected.push_back(StartLine(port, rate));
+      if (rate != 56000) expected.push_back(EchoLine());
+      expected.push_back(EndLine(port, rate, false));
+    }
+  }
+  expected.push_back(kDoneLine);
+  EXPECT_EQ(view.MonitorTexts(), expected);
+  EXPECT_EQ(view.Selected("ComboPort"), "");
+  // At 300 baud the echo is in after a third of the time-out: the try waits the rest of it.
+  EXPECT_EQ(*view.TimeOf(EndLine(1, 300, false)) - *view.TimeOf(StartLine(1, 300)), 1200u);
+}
+
+TEST_F(WithSimModule, AModuleBehindAnEchoingAdapterIsFoundAtItsOwnRate) {
+  AddSimModule(1, 9600);
+  lib.SetEcho(1, true);
+
+  Detect();
+
+  std::vector<std::string> expected;
+  for (const std::int32_t rate : {300, 600, 1200, 2400, 4800}) {
+    expected.push_back(StartLine(1, rate));
+    expected.push_back(EchoLine());
+    expected.push_back(EndLine(1, rate, false));
+  }
+  expected.push_back(StartLine(1, 9600));
+  expected.push_back(EchoLine());
+  expected.push_back(RecvLine(Answer()));
+  expected.push_back(EndLine(1, 9600, true));
+  expected.push_back(kDoneLine);
+  EXPECT_EQ(view.MonitorTexts(), expected);
+  EXPECT_EQ(Answer().size(), 15u);
+  EXPECT_EQ(view.Selected("ComboPort"), "COM1");
+  EXPECT_EQ(view.Selected("Combt"), "9600");
+}
+
+TEST_F(WithSimModule, AnEchoingPortWithoutAModuleDoesNotStopTheSearchForTheNext) {
+  Setup({{1, {PortSetup::Empty}}});
+  lib.SetEcho(1, true);
+  AddSimModule(3, 19200);
+
+  Detect(120000);
+
+  EXPECT_EQ(view.Selected("ComboPort"), "COM3");
+  EXPECT_EQ(view.Selected("Combt"), "19200");
+  const auto texts = view.MonitorTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), EchoLine()), 10);  // every rate COM1 opened at
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.ends_with("通讯正常"); }),
+            1);
+}
+
+TEST_F(WithSimModule, AFloodOnThePortBeforeDoesNotEndTheNextTryEarly) {
+  // COM1: a line that never stops at 115200 baud, the last rate tried there; its burst is still
+  // gathering when COM1's last try times out. COM3: the module at 300 baud (COM2 is absent).
+  lib.AddPort(1);
+  auto& flood = lib.Attach(1, LineSettings{115200, 3});
+  Bytes garbage(120000);
+  std::uint32_t x = 12345;
+  for (auto& b : garbage) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  flood.Send(garbage);  // some ten seconds of bytes at 115200
+  AddSimModule(3, 300);
+
+  Detect(120000);
+
+  EXPECT_EQ(view.Selected("ComboPort"), "COM3");
+  EXPECT_EQ(view.Selected("Combt"), "300");
+  ASSERT_TRUE(view.TimeOf(RecvLine(Answer())).has_value());
+  // The 300 baud try on COM3 lasted until its answer was in, past the stale burst's moment.
+  const auto start = *view.TimeOf(StartLine(3, 300));
+  EXPECT_GT(*view.TimeOf(EndLine(3, 300, true)) - start, 1000u);
+  const auto texts = view.MonitorTexts();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.ends_with("通讯正常"); }),
+            1);
 }
 
 }  // namespace

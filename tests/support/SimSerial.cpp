@@ -116,6 +116,8 @@ void SimSerialLibrary::Unplug(int port) {
 
 void SimSerialLibrary::SetReportedRate(int port, std::optional<int> rate) { State(port).reportedRate = rate; }
 
+void SimSerialLibrary::SetEcho(int port, bool echo) { State(port).echo = echo; }
+
 void SimSerialLibrary::SetFailure(int port, SioOp op, int result) {
   State(port).failures[op] = result;
 }
@@ -378,6 +380,13 @@ int SimSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   const std::uint64_t startUs = std::max(NowUs(), state.txLineFreeUs);
   const std::uint64_t lastUs = ByteArrivalUs(startUs, bytes.size() - 1, state.line);
   state.txLineFreeUs = lastUs;
+  if (state.echo) {
+    const std::uint64_t echoUs = std::max(startUs, state.rxLineFreeUs);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      state.inbound.push_back(InFlight{bytes[i], ByteArrivalUs(echoUs, i, state.line), state.line});
+    }
+    state.rxLineFreeUs = state.inbound.back().arrivalUs;
+  }
   std::weak_ptr<int> alive = alive_;
   time_.At(CeilMs(lastUs), [this, alive, port, bytes = std::move(bytes), line = state.line] {
     if (alive.lock()) DeliverToPeer(port, bytes, line);

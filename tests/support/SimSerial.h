@@ -130,6 +130,10 @@ class SimSerialLibrary : public serial::SerialLibrary {
   // sio_getbaud on the open port answers rate (any value, odd ones included) instead of the
   // line's rate; the line itself keeps its rate. nullopt goes back to the line's rate.
   void SetReportedRate(int port, std::optional<int> rate);
+  // The line echoes what the port writes, as a two-wire RS-485 adapter whose receiver stays on
+  // (or a loopback plug): each byte comes back at the port's own settings as it leaves, queued
+  // behind bytes still arriving. The far end still receives the write as before.
+  void SetEcho(int port, bool echo);
 
   // --- Peers -------------------------------------------------------------------------------
   // Attaches a peer to port (replacing any earlier one); the port need not be present.
@@ -193,6 +197,7 @@ class SimSerialLibrary : public serial::SerialLibrary {
     int rts = 0;
     std::uint32_t writeTimeoutMs = 0;
     std::optional<int> reportedRate;
+    bool echo = false;
     std::deque<InFlight> inbound;  // from the peer, not yet arrived
     std::deque<std::uint8_t> rx;   // arrived, not yet read
     std::uint64_t rxLineFreeUs = 0;
