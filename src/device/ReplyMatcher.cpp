@@ -37,7 +37,7 @@ bool ReplyMatcher::Fits(const Request& request, std::span<const std::uint8_t> fr
 }
 
 FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
-                                  bool copyFollows, std::uint32_t opening) {
+                                  std::span<const std::uint8_t> next, std::uint32_t opening) {
   for (auto it = requests_.begin(); it != requests_.end(); ++it) {
     // Requests are in the order sent: this one and the later ones came after the frame.
     if (frameEnd <= it->gatheredBefore) break;
@@ -50,7 +50,8 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         requests_.erase(it);
         return {FrameRole::Answer, kind, false};
       }
-      if (copyFollows) return {FrameRole::Echo};
+      // Followed by another copy or a refusal in the same take: this one was the echo.
+      if (Same(next, frame) || Fits(*it, next)) return {FrameRole::Echo};
       it->answeredByCopy = true;
       return {FrameRole::Answer, it->kind, true};
     }
@@ -71,8 +72,8 @@ std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
   const auto frameAt = [take](const codec::FrameSpan& s) { return take.subspan(s.offset, s.length); };
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto frame = frameAt(frames[i]);
-    const bool copyFollows = i + 1 < frames.size() && Same(frame, frameAt(frames[i + 1]));
-    matches.push_back(MatchOne(frame, frames[i].offset + frames[i].length, copyFollows, opening));
+    const auto next = i + 1 < frames.size() ? frameAt(frames[i + 1]) : std::span<const std::uint8_t>{};
+    matches.push_back(MatchOne(frame, frames[i].offset + frames[i].length, next, opening));
   }
   // Whatever comes in later takes came after every request still waiting.
   for (Request& request : requests_) request.gatheredBefore = 0;

@@ -8,8 +8,9 @@
 // Local echo (an adapter that hears its own transmitter): a read's answer carries a byte count,
 // so a copy of an outstanding read request is its echo. A write's answer is itself a copy of
 // the request: one copy is the answer; two copies, in one take or one after the other, are the
-// echo and then the answer. A write taken as answered by a lone copy therefore waits until it
-// expires for a second copy (then the answer, not decoded again) or an exception reply.
+// echo and then the answer, and so is a copy followed by a refusal in the same take. A write
+// taken as answered by a lone copy therefore waits until it expires for a second copy (then the
+// answer, not decoded again) or an exception reply.
 //
 // A frame that was already gathered when a request went out cannot answer it: each request
 // counts the bytes gathered before it, and the frames of the next take that end within them are
@@ -75,8 +76,9 @@ class ReplyMatcher {
   };
 
   static bool Fits(const Request& request, std::span<const std::uint8_t> frame);
-  FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd, bool copyFollows,
-                      std::uint32_t opening);
+  // next: the frame after it in the same take, empty for the last.
+  FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
+                      std::span<const std::uint8_t> next, std::uint32_t opening);
 
   std::deque<Request> requests_;
 };
