@@ -10,7 +10,7 @@ TW17_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
-  g++-mingw-w64-x86-64-posix wine wine64 python3
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales python3
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,134 @@
+// The main window on Win32: native controls made with CreateWindowExW from the layout table
+// (window/Layout.h), rendering the window model (window::frmMain) as its MainView and
+// forwarding clicks, list picks and focus changes to it. All behaviour is the model's.
+//
+// Rendering: places and sizes are twips converted at the window's DPI (1440 twips an inch; 15
+// twips a pixel at 96 dpi), and again on WM_DPICHANGED; fonts are the table's by name ("宋体",
+// GB2312) at their point size; every control lies on the client area (a frame is a group box
+// drawn behind the controls it holds); the hidden frames, their controls and Command1 are
+// never shown; the auto-send indicator is a filled circle painted on the client area; tool tips
+// come from the table, and the closed port list shows its chosen entry's tip (the COMn name and
+// the driver's device name).
+//
+// Input rules of its own: a drop-down list takes the mouse wheel only while it has the focus.
+// The monitor box is a multi-line edit the user may type into; its text limit is lifted, and an
+// append puts the text at the end with EM_REPLACESEL (the text is never rebuilt). Its context
+// menu holds the edit commands and "保存到文件…", which reaches the model.
+//
+// The seams must outlive the window. Closing the window unloads the model and destroys it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/Layout.h"
+#include "window/MainView.h"
+#include "window/frmMain.h"
+
+namespace ui_win32 {
+
+class Win32MainWindow final : public window::MainView {
+ public:
+  static constexpr UINT kMenuUndo = 1;
+  static constexpr UINT kMenuCut = 2;
+  static constexpr UINT kMenuCopy = 3;
+  static constexpr UINT kMenuPaste = 4;
+  static constexpr UINT kMenuDelete = 5;
+  static constexpr UINT kMenuSelectAll = 6;
+  static constexpr UINT kMenuSaveToFile = 7;
+
+  // dpi: 0 for the window's own (per monitor); another value lays the window out as at that dpi
+  // (tests of the scaling).
+  explicit Win32MainWindow(window::frmMainSeams seams, int dpi = 0);
+  ~Win32MainWindow() override;
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+  window::frmMain& Model() { return *model_; }
+  // Loads the model (once) and shows the window.
+  void ShowWindow() { model_->ShowWindow(); }
+  // Called once the window has been destroyed (closed by the user or the program).
+  void OnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
+
+  HWND Handle() const { return hwnd_; }
+  // The control of that name; null for the indicator (painted, not a window) and unknown names.
+  HWND Control(std::string_view name) const;
+  // The row of a control window, or null.
+  const window::ControlRow* RowOf(HWND control) const;
+  int Dpi() const { return dpi_; }
+  // Client-area pixels of a table place at the window's dpi.
+  RECT PlaceOf(const window::ControlRow& row) const;
+  std::uint32_t IndicatorColour() const { return indicatorColour_; }
+  // The tool tip a control shows now ("" none).
+  std::string ToolTipOf(std::string_view name) const;
+  // The monitor box's context menu (the caller destroys it) and the action of one of its entries.
+  HMENU MonitorMenu() const;
+  void MonitorMenuCommand(UINT command);
+
+  // device::View
+  std::string Text(std::string_view control) const override;
+  void SetText(std::string_view control, const std::string& text) override;
+  int ListIndex(std::string_view control) const override;
+  bool SetListIndex(std::string_view control, int index) override;
+  bool SelectListText(std::string_view control, std::string_view text) override;
+  int ListCount(std::string_view control) const override;
+  std::string ListItem(std::string_view control, int index) const override;
+  bool IsEnabled(std::string_view control) const override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  void SetFillColor(std::string_view control, std::uint32_t colour) override;
+  void AppendMonitor(const std::string& text) override;
+  std::string DecimalSeparator() const override;
+  // window::MainView
+  void SetListEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
+  void SetFocus(std::string_view control) override;
+  void Present() override;
+
+ private:
+  struct Built {
+    const window::ControlRow* row = nullptr;
+    HWND hwnd = nullptr;
+    bool visible = true;
+    std::wstring tip;  // the tool tip's text, kept alive for the tool tip control
+    bool tipAdded = false;
+  };
+
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK MonitorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR self);
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnCommand(int id, int code);
+  void CreateControls();
+  void ApplyLayout(int dpi);
+  SIZE OuterSize() const;
+  HFONT Font(double pt, bool bold);
+  void Paint();
+  void ListChanged(std::string_view list);
+  void SetTip(Built& b, std::wstring text);
+  const Built* Find(std::string_view name) const;
+  bool IsList(const Built& b) const;
+
+  HWND hwnd_ = nullptr;
+  HWND tooltip_ = nullptr;
+  int dpi_ = 96;
+  bool fixedDpi_ = false;
+  bool presented_ = false;
+  std::vector<Built> built_;  // one per row of the table, in its order
+  std::map<std::string, std::size_t, std::less<>> index_;
+  std::map<std::pair<int, bool>, HFONT> fonts_;  // (pixel height, bold)
+  std::vector<std::string> portTips_;
+  std::uint32_t indicatorColour_ = 0;
+  HBRUSH faceBrush_ = nullptr;
+  std::function<void()> onDestroyed_;
+  std::unique_ptr<platform::FileChooser> ownFileChooser_;
+  std::unique_ptr<window::frmMain> model_;  // made after the controls, released before them
+};
+
+}  // namespace ui_win32

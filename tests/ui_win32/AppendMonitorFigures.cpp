@@ -1,0 +1,76 @@
+// Measures the Win32 monitor box's append (window::MainView::AppendMonitor on the real edit
+// control) when the box already holds N lines, for the figures of docs/performance.md: prints
+// one line per N with the mean time of an append of a frame line. Not a test: timings vary.
+#include <windows.h>
+#undef AddPort  // winspool's, not the simulated library's
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support/AppFakes.h"
+#include "support/SimSerial.h"
+#include "support/VirtualTime.h"
+#include "ui_win32/Win32MainWindow.h"
+
+int main(int argc, char** argv) {
+  testsupport::VirtualTime time;
+  testsupport::SimSerialLibrary library(time);
+  library.AddPort(1);
+  apptest::MemoryStore store;
+  testsupport::VirtualPump pump(time);
+  apptest::ScriptedFileChooser chooser;
+  class QuietDialogs final : public platform::Dialogs {
+   public:
+    void MsgBox(const std::string&, const std::string&, platform::MsgIcon, platform::MsgButtons) override {}
+  } dialogs;
+  const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int sizes[] = {1000, 10000, 100000};
+  for (const int lines : sizes) {
+    ui_win32::Win32MainWindow window(window::frmMainSeams{
+        .library = library,
+        .clock = time,
+        .makeTimer = [&time] { return std::make_unique<testsupport::VirtualTimer>(time); },
+        .dialogs = dialogs,
+        .settings = store,
+        .pump = pump,
+        .appName = "tw17-figures",
+        .fileChooser = &chooser,
+    });
+    window.ShowWindow();
+    // Fill the box to N lines in one go (as many appends would leave it).
+    std::wstring text;
+    for (int i = 0; i < lines; ++i) text += i % 2 ? L"01 03 02 00 FD 79 C5\r\n" : L"接收: \r\n";
+    SetWindowTextW(window.Control("txtMonitor"), text.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < samples; ++i) window.AppendMonitor(i % 2 ? "01 03 02 00 FD 79 C5" : "接收: ");
+    const auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::printf("append at %d lines: %.1f us\n", lines, us / samples);
+    HWND box = window.Control("txtMonitor");
+    if (argc > 2) {
+      HFONT f = CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+      SendMessageW(box, WM_SETFONT, (WPARAM)f, TRUE);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < samples; ++i) {
+      const int end = GetWindowTextLengthW(box);
+      SendMessageW(box, EM_SETSEL, end, end);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < samples; ++i) {
+      SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"abc\r\n"));
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    for (int i = 0; i < samples; ++i) SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    const auto t3 = std::chrono::steady_clock::now();
+    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < samples; ++i) {
+      SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"abc\r\n"));
+    }
+    const auto t4 = std::chrono::steady_clock::now();
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    auto per = [samples](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count() / samples; };
+    std::printf("  setsel %.1f replacesel %.1f scrollcaret %.1f replacesel-noredraw %.1f\n", per(t0, t1), per(t1, t2), per(t2, t3), per(t3, t4));
+  }
+  return 0;
+}
