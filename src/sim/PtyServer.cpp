@@ -216,6 +216,16 @@ class PtyServer::Writer final : public OutboundWire::Sink {
   std::ostream& log_;
 };
 
+void PtyServer::EchoBack(std::span<const std::uint8_t> bytes, std::ostream& log) const {
+  const ssize_t written = write(master_, bytes.data(), bytes.size());
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    log << "echo failed (" << (written < 0 ? std::strerror(errno) : "short write")
+        << "): " << codec::GetHEXString(bytes) << '\n';
+    return;
+  }
+  log << "echo " << codec::GetHEXString(bytes) << '\n';
+}
+
 int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
                    std::ostream& log) {
   LineSettings lastLine = model.ActiveLine();
@@ -328,6 +338,7 @@ int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
     passTo(now);
     reportChanges();
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
+    if (options.echo) EchoBack(bytes, log);
     const HostLine host = ReadHostLine();
     const InboundWire::Piece piece = inbound_.Arrive(
         now, bytes.size(), TimingOf(HostFraming(host, model.ActiveLine())).character);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "sim/Tw17Model.h"
@@ -49,6 +50,9 @@ class PtyServer {
   struct RunOptions {
     std::uint32_t replyDelayMs = 0;  // on top of t3.5
     bool strictTiming = false;
+    // Write every byte read straight back, before the model hears it, whatever the line
+    // settings: an RS-485 adapter whose receiver hears its own transmitter. Logged "echo ".
+    bool echo = false;
   };
 
   // Serves until a stop request arrives on controlFd (the signal self-pipe: kStopRequest, or
@@ -72,6 +76,7 @@ class PtyServer {
   PtyServer(int master, int slave, std::string slavePath);
 
   class Writer;
+  void EchoBack(std::span<const std::uint8_t> bytes, std::ostream& log) const;
   // The tool's framing as far as the pty shows it, the module's where it does not.
   LineSettings HostFraming(const HostLine& host, const LineSettings& module) const;
 

@@ -123,9 +123,10 @@ Tw17Model::Tw17Model(const ModuleConfig& config, std::uint32_t nowMs)
   Store(reg::kSensorType, knownSensor ? config.sensorType : kSensorK);
   Store(reg::kSensorCorrection, 0);
   Store(reg::kColdJunctionCorrection, 0);
-  Store(reg::kAutoSend, 0);
-  Store(reg::kAutoSendInterval, 10);
-  Store(reg::kAutoSendProtocol, 0);
+  const bool autoSend = valid(config.autoSendInterval, 1, 255);
+  Store(reg::kAutoSend, autoSend ? 1 : 0);
+  Store(reg::kAutoSendInterval, autoSend ? config.autoSendInterval : 10);
+  Store(reg::kAutoSendProtocol, config.autoSendProtocol <= 1 ? config.autoSendProtocol : 0);
   Store(reg::kHardwareId, HardwareIdFromSeed(config.seed));
   Store(reg::kDePin, 0);
   Store(reg::kDeLead, 10);

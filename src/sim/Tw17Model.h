@@ -74,6 +74,10 @@ struct ModuleConfig {
   // The module is switched on this long after it is made (deaf until then), e.g. to show a
   // reset that was started before the power-up.
   std::uint32_t powerOnAfterMs = 0;
+  // Automatic sending stored on: every autoSendInterval tenths of a second (1..255) from
+  // power-up; 0 keeps it off (interval 10). autoSendProtocol: 0 "协议1", 1 "协议2".
+  std::uint16_t autoSendInterval = 0;
+  std::uint16_t autoSendProtocol = 0;
 };
 
 // A frame the module puts on the line, and the line settings it goes out at.

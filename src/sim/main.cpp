@@ -36,6 +36,12 @@ constexpr const char* kUsage =
     "  --strict-timing  drop a request whose bytes are more than 1.5 characters apart, as a\n"
     "                   standard RTU slave does (default: the module's own, lenient framing)\n"
     "  --sensor-error   report an open sensor (0xF800 for the temperatures)\n"
+    "  --echo           echo every byte received before answering, like an RS-485 adapter\n"
+    "                   that hears its own transmitter (logged as \"echo\")\n"
+    "  --auto-send N    automatic sending on from power-up, every N tenths of a second\n"
+    "                   (1..255; default off)\n"
+    "  --auto-protocol P  the automatic frames' protocol: 1 (temperature) or 2 (registers 0\n"
+    "                   to 4); default 1\n"
     "  --seed N         seed of the measurement noise and the hardware ID (default 1)\n"
     "  --reset-window-ms N  how long after power-up the module takes a reset of its\n"
     "                   communication settings, in milliseconds (default 2000)\n"
@@ -78,6 +84,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (arg == "--sensor-error") {
       options.module.sensorError = true;
+      continue;
+    }
+    if (arg == "--echo") {
+      options.run.echo = true;
       continue;
     }
     if (arg == "--strict-timing") {
@@ -125,6 +135,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--reset-window-ms") {
       const auto n = ParseNumber(value, 0, 600000);
       if (n) options.module.resetWindowMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--auto-send") {
+      const auto n = ParseNumber(value, 1, 255);
+      if (n) options.module.autoSendInterval = static_cast<std::uint16_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--auto-protocol") {
+      const auto n = ParseNumber(value, 1, 2);
+      if (n) options.module.autoSendProtocol = static_cast<std::uint16_t>(*n - 1);
       ok = n.has_value();
     } else if (arg == "--power-on-after") {
       const auto n = ParseNumber(value, 0, 600000);

@@ -494,6 +494,31 @@ TEST(ModelAutoSend, FramesAtTheIntervalAcrossTheTickWrap) {
   for (int step = 0; step < 200; ++step) EXPECT_TRUE(m.Wait(10).empty());
 }
 
+TEST(ModelAutoSend, StoredOnItSendsFromPowerUpAtItsIntervalAndProtocol) {
+  sim::ModuleConfig config;
+  config.autoSendInterval = 2;
+  config.autoSendProtocol = 1;
+  Module m(config);
+  EXPECT_EQ(m.Reg(0x000E), 1);
+  EXPECT_EQ(m.Reg(0x000F), 2);
+  EXPECT_EQ(m.Reg(0x0010), 1);
+  std::size_t frames = 0;
+  for (int step = 0; step < 100; ++step) {  // one second in 10 ms steps
+    for (const Output& o : m.Wait(10)) {
+      EXPECT_EQ(o.kind, Output::Kind::AutoSend);
+      EXPECT_EQ(o.frame.size(), 15U);  // protocol 2: registers 0 to 4
+      ++frames;
+    }
+  }
+  EXPECT_EQ(frames, 5U);
+  // Out of range: off, as a module that was never switched on.
+  config.autoSendInterval = 256;
+  Module off(config);
+  EXPECT_EQ(off.Reg(0x000E), 0);
+  EXPECT_EQ(off.Reg(0x000F), 10);
+  EXPECT_TRUE(off.Wait(30000).empty());
+}
+
 TEST(ModelAutoSend, ProtocolShapesCarryTheCurrentRegisters) {
   sim::ModuleConfig config;
   config.station = 3;

@@ -464,10 +464,37 @@ TEST(TwSimProgram, SigusrOneClearsTheExclusiveModeACrashedToolLeftBehind) {
   EXPECT_NE(sim.Log().find("exclusive mode cleared"), std::string::npos) << sim.Log();
 }
 
+// --echo: the request comes back first, whatever the line settings; --auto-send: frames on
+// their own from the start.
+TEST(TwSimProgram, EchoesWhatItHearsAndSendsOnItsOwnFromTheStart) {
+  SimProgram sim({"--echo", "--auto-send", "3", "--auto-protocol", "2"});
+  ASSERT_TRUE(sim.Started());
+  const std::string path = sim.FirstLine(5000);
+  ASSERT_FALSE(path.empty());
+  Port port(path);
+  ASSERT_TRUE(port.Open());
+  ASSERT_TRUE(port.SetLine(B9600, 0, false));
+  // Automatic frames of protocol 2 every 300 ms: fifteen bytes, 01 03 0A.
+  const Bytes automatic = port.Transact({}, 15, 2000);
+  ASSERT_EQ(automatic.size(), 15U);
+  EXPECT_EQ(Bytes(automatic.begin(), automatic.begin() + 3), (Bytes{0x01, 0x03, 0x0A}));
+  EXPECT_TRUE(CrcOk(automatic));
+
+  // At a wrong rate the module hears nothing, yet the echo comes.
+  ASSERT_TRUE(port.SetLine(B19200, 0, false));
+  port.Transact({}, 1000, 100);  // drop what was under way
+  const Bytes echoed = port.Transact(kReadTemperature, 8, 2000);
+  ASSERT_GE(echoed.size(), 8U);
+  EXPECT_EQ(Bytes(echoed.begin(), echoed.begin() + 8), kReadTemperature);
+  EXPECT_NE(sim.Log().find("echo 01 03 00 00 00 01 84 0A"), std::string::npos) << sim.Log();
+  EXPECT_EQ(sim.Terminate(5000), 0);
+}
+
 TEST(TwSimProgram, RejectsABadCommandLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--baud", "12345"}, {"--station", "0"}, {"--parity", "mark"},
-        {"--bogus"}, {"--stop"}, {"--baud", "43000"}, {"--baud", "56000"}}) {
+        {"--bogus"}, {"--stop"}, {"--baud", "43000"}, {"--baud", "56000"}, {"--auto-send", "0"},
+        {"--auto-send", "256"}, {"--auto-protocol", "3"}}) {
     SimProgram sim(args);
     ASSERT_TRUE(sim.Started());
     EXPECT_EQ(sim.WaitExit(5000), 2) << args[0];
