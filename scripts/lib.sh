@@ -11,6 +11,7 @@ TW17_PACKAGES=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales python3
+  mbpoll  # the Modbus master scripts/bench-cli measures tw17ctl against
   clang libclang-rt-14-dev
 )
 

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Profile.h"
 #include "cli/Session.h"
 #include "codec/FrameCodec.h"
 #include "detect/DetectionController.h"
@@ -157,7 +158,7 @@ int RunWrite(Context& c) {
       errors.push_back("unknown name \"" + name + "\" (tw17ctl names)");
       continue;
     }
-    const auto parsed = device::ParseValue(*r, value);
+    const auto parsed = CheckValue(*r, value);
     if (!parsed.raw) {
       errors.push_back(name + "=" + value + ": " + parsed.error);
       continue;

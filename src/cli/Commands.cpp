@@ -96,7 +96,7 @@ constexpr Command kCommands[] = {
      "Writes the restart guard value 0x55AA to register 0x0025 (this tool's choice of value).\n",
      {}, true, RunFixed},
     {"reset", "reset",
-     "reset station and line settings to 1, 9600 8N1 (start it, then power the module up)",
+     "reset to station 1, 9600 8N1 (power the module up after starting it)",
      "The module takes the reset only within two seconds of power-up: start the command,\n"
      "then switch the module on. It sends the reset (guard value 0xAA55 to register 0x0109,\n"
      "this tool's choice) again and again until the module echoes it, for --wait seconds.\n"
@@ -165,9 +165,11 @@ std::string ToolHelp() {
 }
 
 std::string CommandHelp(const Command& command) {
+  std::string summary(command.summary);
+  if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z') summary[0] -= 'a' - 'A';
   std::string text = "Usage: tw17ctl " + std::string(command.synopsis) +
-                     (command.talksToModule ? " [OPTIONS]" : "") + "\n\n" +
-                     std::string(command.summary) + ".\n\n" + std::string(command.help);
+                     (command.talksToModule ? " [OPTIONS]" : "") + "\n\n" + summary + ".\n\n" +
+                     std::string(command.help);
   if (!command.options.empty()) text += "\nOptions:\n" + OptionLines(command.options);
   if (command.talksToModule) {
     std::string common;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/ScriptValues.h"
+#include "serial/Global.h"
 
 namespace cli {
 
@@ -31,6 +32,20 @@ constexpr std::uint16_t kLineSettings[] = {
     device::registers::kStopBits};
 
 }  // namespace
+
+device::ParsedValue CheckValue(const device::Register& r, std::string_view text) {
+  device::ParsedValue parsed = device::ParseValue(r, text);
+  if (parsed.raw && r.address == device::registers::kBaudRate) {
+    serial::InitCodeTables();
+    const std::string_view entry = device::kBaudEntries[*parsed.raw];
+    if (serial::BaudToCode(std::stoi(std::string(entry))) < 0) {
+      return {std::nullopt, std::string(entry) +
+                                " baud cannot be set on this computer's serial ports; the "
+                                "module would be out of reach"};
+    }
+  }
+  return parsed;
+}
 
 bool IsLineSetting(const device::Register& r) {
   return std::find(std::begin(kLineSettings), std::end(kLineSettings), r.address) !=
@@ -70,7 +85,7 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
       fail("unknown name \"" + name + "\" (tw17ctl names lists them)");
       continue;
     }
-    const auto parsed = device::ParseValue(*reg, value);
+    const auto parsed = CheckValue(*reg, value);
     if (!parsed.raw) {
       fail(name + "=" + value + ": " + parsed.error);
       continue;

@@ -63,19 +63,21 @@ int FindEntry(const Register& r, std::string_view text) {
   return -1;
 }
 
-std::string Entries(const Register& r) {
-  std::string text;
-  for (std::size_t i = 0; i < r.entries.size(); ++i) {
-    if (i) text += ", ";
-    text += EntryName(r, i);
-  }
-  return text;
-}
-
 bool Unsupported(const Register& r, int index) {
   const auto entry = r.entries[static_cast<std::size_t>(index)];
   return (r.address == registers::kBaudRate && entry == kUnsupportedBaudEntry) ||
          (r.address == registers::kStopBits && entry == kUnsupportedStopEntry);
+}
+
+// The entries that may be written.
+std::string Entries(const Register& r) {
+  std::string text;
+  for (std::size_t i = 0; i < r.entries.size(); ++i) {
+    if (Unsupported(r, static_cast<int>(i))) continue;
+    if (!text.empty()) text += ", ";
+    text += EntryName(r, i);
+  }
+  return text;
 }
 
 ParsedValue Refuse(std::string why) { return {std::nullopt, std::move(why)}; }

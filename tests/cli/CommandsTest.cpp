@@ -67,13 +67,15 @@ TEST_F(CliTest, NoAnswerStopsTheReadAndSaysWhere) {
 TEST_F(CliTest, WriteChecksEverythingFirstAndSendsNothingOnBadInput) {
   AddModule(1);
   const RunResult r =
-      Run({"write", "sensor_type=K", "baud=43000", "tadjust=1", "sensor_correction=13", "x"});
+      Run({"write", "sensor_type=K", "baud=43000", "tadjust=1", "sensor_correction=13", "x",
+           "baud=56000"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Sent().empty());
   EXPECT_THAT(r.err, HasSubstr("baud=43000: \"43000\" cannot be used"));
   EXPECT_THAT(r.err, HasSubstr("unknown name \"tadjust\""));
   EXPECT_THAT(r.err, HasSubstr("sensor_correction=13: outside the stated limit -12.8 to 12.7"));
   EXPECT_THAT(r.err, HasSubstr("\"x\" is not NAME=VALUE"));
+  EXPECT_THAT(r.err, HasSubstr("56000 baud cannot be set on this computer's serial ports"));
   EXPECT_THAT(r.err, HasSubstr("Nothing was sent."));
 }
 

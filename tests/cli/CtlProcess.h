@@ -1,0 +1,41 @@
+// The real tw17ctl as a child process with its own environment (TW17_SERIAL_PORTS), its
+// standard output and error in files; every wait is bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+class CtlProcess {
+ public:
+  CtlProcess(std::vector<std::string> args, const std::string& serialPorts);
+  ~CtlProcess();
+  CtlProcess(const CtlProcess&) = delete;
+  CtlProcess& operator=(const CtlProcess&) = delete;
+
+  // The exit status within waitMs, or nullopt (then it is killed).
+  std::optional<int> Wait(int waitMs = 20000);
+  std::string Out() const;
+  std::string Err() const;
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
+struct CtlResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs tw17ctl to its end (at most waitMs).
+CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts,
+                 int waitMs = 20000);
+
+}  // namespace clitest

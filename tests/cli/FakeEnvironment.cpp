@@ -1,0 +1,80 @@
+#include "FakeEnvironment.h"
+
+#include <cstdio>
+
+namespace clitest {
+
+bool FakeEnvironment::Pause(std::uint32_t ms) {
+  const std::uint64_t until = time_.Now() + ms;
+  if (interruptAtMs && *interruptAtMs < until) {
+    if (*interruptAtMs > time_.Now()) time_.AdvanceBy(*interruptAtMs - time_.Now());
+    return false;
+  }
+  time_.AdvanceBy(ms);
+  return true;
+}
+
+std::string FakeEnvironment::Timestamp() const {
+  const std::uint64_t ms = time_.Now();
+  char text[40];
+  std::snprintf(text, sizeof text, "2026-12-31 %02llu:%02llu:%02llu.%03llu",
+                static_cast<unsigned long long>(ms / 3'600'000 % 24),
+                static_cast<unsigned long long>(ms / 60'000 % 60),
+                static_cast<unsigned long long>(ms / 1000 % 60),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
+}
+
+std::vector<cli::PortInfo> FakeEnvironment::Ports() {
+  std::vector<cli::PortInfo> present;
+  for (int port : ports) {
+    if (library_.sio_open(port) == 0) {
+      present.push_back({port, "COM" + std::to_string(port), "/dev/sim" + std::to_string(port)});
+    }
+    library_.sio_close(port);
+  }
+  return present;
+}
+
+std::optional<cli::PortInfo> FakeEnvironment::ResolvePort(const std::string& text,
+                                                          std::string& why) {
+  for (int port : ports) {
+    if (text == "COM" + std::to_string(port) || text == "/dev/sim" + std::to_string(port)) {
+      return cli::PortInfo{port, "COM" + std::to_string(port), "/dev/sim" + std::to_string(port)};
+    }
+  }
+  why = "there is no port " + text + " (tw17ctl ports lists them)";
+  return std::nullopt;
+}
+
+bool FakeEnvironment::ReadFile(const std::string& path, std::string& text, std::string& why) {
+  const auto it = files.find(path);
+  if (it == files.end()) {
+    why = "No such file or directory";
+    return false;
+  }
+  text = it->second;
+  return true;
+}
+
+bool FakeEnvironment::WriteFile(const std::string& path, const std::string& text,
+                                std::string& why) {
+  if (path.starts_with("/readonly/")) {
+    why = "Permission denied";
+    return false;
+  }
+  files[path] = text;
+  return true;
+}
+
+bool FakeEnvironment::AppendFile(const std::string& path, const std::string& text,
+                                 std::string& why) {
+  if (path.starts_with("/readonly/")) {
+    why = "Permission denied";
+    return false;
+  }
+  files[path] += text;
+  return true;
+}
+
+}  // namespace clitest

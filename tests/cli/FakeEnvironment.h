@@ -1,0 +1,51 @@
+// A fake environment for tw17ctl's commands in virtual time: the simulated serial library,
+// the virtual clock (Pause advances it), files in memory ("/readonly/..." cannot be written),
+// captured output, and a Ctrl-C at a chosen virtual moment. No test framework in here, so that
+// benchmarks can use it too.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Environment.h"
+#include "support/SimSerial.h"
+#include "support/VirtualTime.h"
+
+namespace clitest {
+
+class FakeEnvironment : public cli::Environment {
+ public:
+  explicit FakeEnvironment(testsupport::VirtualTime& time, testsupport::SimSerialLibrary& library)
+      : time_(time), library_(library) {}
+
+  serial::SerialLibrary& Library() override { return library_; }
+  platform::TickClock& Clock() override { return time_; }
+  bool Pause(std::uint32_t ms) override;
+  bool Interrupted() const override {
+    return interruptAtMs && time_.Now() >= *interruptAtMs;
+  }
+  std::string Timestamp() const override;
+  std::vector<cli::PortInfo> Ports() override;
+  std::optional<cli::PortInfo> ResolvePort(const std::string& text, std::string& why) override;
+  bool ReadFile(const std::string& path, std::string& text, std::string& why) override;
+  bool WriteFile(const std::string& path, const std::string& text, std::string& why) override;
+  bool AppendFile(const std::string& path, const std::string& text, std::string& why) override;
+  bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+  std::ostream& Out() override { return out; }
+  std::ostream& Err() override { return err; }
+
+  std::map<std::string, std::string> files;
+  std::vector<int> ports;                  // port numbers present
+  std::optional<std::uint64_t> interruptAtMs;  // Ctrl-C at this virtual moment
+  std::ostringstream out;
+  std::ostringstream err;
+
+ private:
+  testsupport::VirtualTime& time_;
+  testsupport::SimSerialLibrary& library_;
+};
+
+}  // namespace clitest
