@@ -18,6 +18,7 @@
 
 #include "SimProcess.h"
 #include "support/AppFakes.h"
+#include "support/ModuleAtStart.h"
 #include "platform/SteadyTickClock.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtMainWindow.h"
@@ -33,16 +34,6 @@ inline constexpr int kReplyWaitMs = 2000;
 // Longer than a reply can take, for "no answer comes".
 inline constexpr int kSilenceWaitMs = 1000;
 
-// What the simulated module measures (with no correction), in degrees and tenths of an ohm:
-// 25.0 and 26.2 degrees with a slow drift of at most 1.5 and 0.5 and a tenth of noise; a K
-// thermocouple loop of 5.2 ohm and a 150 ohm resistor for "RES", each with a tenth of noise.
-inline constexpr double kTemperatureLo = 23.4, kTemperatureHi = 26.6;
-inline constexpr double kModuleTemperatureLo = 25.6, kModuleTemperatureHi = 26.8;
-inline constexpr int kLoopResistanceLo = 51, kLoopResistanceHi = 53;
-inline constexpr int kResResistanceLo = 1499, kResResistanceHi = 1501;
-
-inline constexpr std::string_view kReceivedLine = "接收: \r\n";
-inline constexpr std::string_view kSentLine = "发送: \r\n";
 
 // Tenths text ("25.3", "-0.5", "25") with the given decimal separator; nullopt for other text.
 std::optional<double> ParseTenths(const std::string& text, const std::string& separator);

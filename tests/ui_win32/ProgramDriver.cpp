@@ -1,0 +1,187 @@
+// Drives a running tw17.exe from outside, as a second Win32 program in the same Wine prefix (or
+// on Windows): finds its main window, opens the given COM port at 9600 with station 1, presses
+// every visible read button and checks what the window shows against the simulated module's
+// values at start, then sets the auto-send interval, sees the module's echo and reads the value
+// back. Talks to the window only by messages (FindWindowW, GetDlgItem with the layout table's
+// control ids, BM_CLICK, CB_SETCURSEL with CBN_SELCHANGE, WM_SETTEXT, WM_GETTEXT).
+//
+//   tw17_program_driver.exe COMn HARDWARE_ID      prints one line per check, then
+//                                                 "program: P passed, F failed"; exit 0 if F is 0
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "device/CommandTables.h"
+#include "support/ModuleAtStart.h"
+#include "ui_win32/Win32Text.h"
+#include "window/Layout.h"
+
+namespace {
+
+using ui_win32::Narrow;
+using ui_win32::Widen;
+
+constexpr int kFirstId = 1000;  // the window's id of the table's first row
+int passed = 0;
+int failed = 0;
+
+// detail: what the window showed, on one line and shortened.
+void Check(bool ok, const std::string& what, std::string detail = {}) {
+  (ok ? passed : failed)++;
+  for (auto at = detail.find("\r\n"); at != std::string::npos; at = detail.find("\r\n")) {
+    detail.replace(at, 2, " | ");
+  }
+  if (detail.size() > 160) detail = "..." + detail.substr(detail.size() - 157);
+  std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", what.c_str(), detail.empty() ? "" : ": ",
+              detail.c_str());
+  std::fflush(stdout);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+class Remote {
+ public:
+  explicit Remote(HWND main) : main_(main) {}
+  HWND Control(std::string_view name) const {
+    for (std::size_t i = 0; i < std::size(window::kMainLayout); ++i) {
+      if (window::kMainLayout[i].name == name) return GetDlgItem(main_, kFirstId + static_cast<int>(i));
+    }
+    return nullptr;
+  }
+  std::string Text(std::string_view name) const {
+    HWND h = Control(name);
+    const LRESULT length = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(h, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+  }
+  void SetText(std::string_view name, const std::string& text) const {
+    SendMessageW(Control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+  }
+  bool Pick(std::string_view name, const std::string& entry) const {
+    HWND list = Control(name);
+    const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      wchar_t item[128] = {};
+      if (SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 128) continue;
+      SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+      if (Widen(entry) != item) continue;
+      SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      SendMessageW(main_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+      return true;
+    }
+    return false;
+  }
+  // Posted: a button whose handler opens a message box must not block the driver.
+  void Click(std::string_view name) const { PostMessageW(Control(name), BM_CLICK, 0, 0); }
+  int Received() const {
+    const std::string monitor = Text("txtMonitor");
+    int count = 0;
+    for (auto at = monitor.find(e2e::kReceivedLine); at != std::string::npos;
+         at = monitor.find(e2e::kReceivedLine, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  bool PressAndAwaitReply(std::string_view button) const {
+    const int before = Received();
+    Click(button);
+    return WaitFor([&] { return Received() > before; }, 3000);
+  }
+
+ private:
+  HWND main_;
+};
+
+bool InRange(const std::string& text, double lo, double hi) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && value >= lo && value <= hi;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tw17_program_driver COMn HARDWARE_ID\n");
+    return 2;
+  }
+  const std::string port = argv[1];
+  const std::string hardwareId = argv[2];
+
+  HWND main = nullptr;
+  const bool shown = WaitFor([&] {
+    main = FindWindowW(L"TW17MainWindow", nullptr);
+    return main != nullptr && IsWindowVisible(main);
+  }, 30000);
+  Check(shown, "the main window appears after the splash");
+  if (!shown) return 1;
+  const Remote w(main);
+  Check(FindWindowW(L"TW17Splash", nullptr) == nullptr ||
+            WaitFor([] { return FindWindowW(L"TW17Splash", nullptr) == nullptr; }, 3000),
+        "the splash closes");
+
+  Check(w.Pick("ComboPort", port), "the port list offers " + port, w.Text("ComboPort"));
+  Check(w.Pick("Combt", "9600"), "9600 is chosen");
+  w.SetText("Slaveaddr", "1");
+  SendMessageW(w.Control("cmdOpenPort"), BM_CLICK, 0, 0);
+  Check(!IsWindowEnabled(w.Control("cmdOpenPort")) && IsWindowEnabled(w.Control("cmdClosePort")),
+        "the port opens", w.Text("txtMonitor"));
+
+  // Targets a read does not clear get a value no reply decodes to.
+  w.SetText("ntcjust", "?");
+  w.SetText("protocol", "?");
+  for (const e2e::ExpectedRead& read : e2e::kExpectedReads) {
+    const std::string name = std::string(read.button) + " -> " + std::string(read.field);
+    if (!w.PressAndAwaitReply(read.button)) {
+      Check(false, name, "no reply");
+      continue;
+    }
+    if (read.kind == e2e::ExpectedRead::Indicator) continue;  // painted, not a window's text
+    const std::string shown = w.Text(read.field);
+    switch (read.kind) {
+      case e2e::ExpectedRead::Exact: Check(shown == read.text, name, shown); break;
+      case e2e::ExpectedRead::Tenths:
+      case e2e::ExpectedRead::Whole: Check(InRange(shown, read.lo, read.hi), name, shown); break;
+      case e2e::ExpectedRead::HardwareId: Check(shown == hardwareId, name, shown); break;
+      case e2e::ExpectedRead::Indicator: break;
+    }
+  }
+  // Every visible read button of the window is among them.
+  int visibleReads = 0;
+  for (const device::ReadCommand& row : device::kReadCommands) {
+    if (IsWindowVisible(w.Control(row.button))) ++visibleReads;
+  }
+  Check(visibleReads == static_cast<int>(std::size(e2e::kExpectedReads)),
+        "every visible read button was pressed", std::to_string(visibleReads));
+
+  // A set: the module echoes it, and a read gives the new value back.
+  w.SetText("SNEDTIME", "25");
+  Check(w.PressAndAwaitReply("Command27"), "the module echoes the set of the auto-send interval");
+  const std::string monitor = w.Text("txtMonitor");
+  Check(monitor.find("01 06 00 0F 00 19") != std::string::npos, "the echo is logged",
+        monitor.substr(monitor.size() > 200 ? monitor.size() - 200 : 0));
+  w.SetText("SNEDTIME", "");
+  Check(w.PressAndAwaitReply("Command26") && w.Text("SNEDTIME") == "25", "the value reads back",
+        w.Text("SNEDTIME"));
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  Check(WaitFor([] { return FindWindowW(L"TW17MainWindow", nullptr) == nullptr; }, 5000),
+        "the window closes");
+  std::printf("program: %d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}

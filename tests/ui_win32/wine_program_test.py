@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""tw17.exe itself under Wine against tw17-sim on a pseudo-terminal mapped to a COM port.
+
+Starts the native tw17-sim, links the Wine prefix's dosdevices/com5 to its terminal (COM5:
+Wine relinks com1 to com4 whenever its server starts), removes the stored choices, starts
+tw17.exe, and runs tw17_program_driver.exe (tests/ui_win32/ProgramDriver.cpp) beside it, which
+opens COM5 through the window, presses every visible read button, checks the values, sets one
+and reads it back, and closes the window. Run by scripts/test-windows with:
+
+  WINEPREFIX      the prefix (its wineserver already running, null graphics driver)
+  TW17_EXE        tw17.exe          TW17_DRIVER   tw17_program_driver.exe
+  TW17_SIM        the native tw17-sim
+  TW17_LOGS       folder for the logs of the three programs
+Prints "wine-program: P passed, F failed" last; exit 0 when nothing failed.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+PREFIX = os.environ["WINEPREFIX"]
+EXE = os.environ["TW17_EXE"]
+DRIVER = os.environ["TW17_DRIVER"]
+SIM = os.environ["TW17_SIM"]
+LOGS = os.environ.get("TW17_LOGS", ".")
+PORT = 5
+
+
+def main():
+    sim_log = open(os.path.join(LOGS, "program-sim.log"), "w+")
+    sim = subprocess.Popen([SIM], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=sim_log,
+                           text=True)
+    tool = None
+    try:
+        terminal = sim.stdout.readline().strip()
+        deadline = time.time() + 10
+        hardware_id = None
+        while hardware_id is None and time.time() < deadline:
+            sim_log.flush()
+            sim_log.seek(0)
+            found = re.search(r"hardware ID (\d+)", sim_log.read())
+            hardware_id = found.group(1) if found else None
+            time.sleep(0.05)
+        if not terminal.startswith("/dev/") or hardware_id is None:
+            print("tw17-sim did not start: %r" % terminal)
+            print("wine-program: 0 passed, 1 failed")
+            return 1
+        link = os.path.join(PREFIX, "dosdevices", "com%d" % PORT)
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(terminal, link)
+        subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\tw17", "/f"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+
+        started = time.time()
+        tool = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL,
+                                stdout=open(os.path.join(LOGS, "program-tw17.log"), "w"),
+                                stderr=subprocess.STDOUT)
+        driver_log = os.path.join(LOGS, "program-driver.log")
+        with open(driver_log, "w") as out:
+            rc = subprocess.run(["wine", DRIVER, "COM%d" % PORT, hardware_id],
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                timeout=180, check=False).returncode
+        try:
+            tool_rc = tool.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            tool_rc = None
+        took = time.time() - started
+        text = open(driver_log, encoding="utf-8", errors="replace").read().replace("\r\n", "\n")
+        print(text, end="")
+        passed = len(re.findall(r"^PASS ", text, re.M))
+        failed = len(re.findall(r"^FAIL ", text, re.M))
+        if tool_rc is None:
+            print("FAIL tw17.exe did not end after its window closed")
+            failed += 1
+        else:
+            print("PASS tw17.exe ended (status %d) %.1f s after its start" % (tool_rc, took))
+            passed += 1
+        if rc != 0 and failed == 0:
+            failed = 1
+        print("wine-program: %d passed, %d failed" % (passed, failed))
+        return 0 if failed == 0 else 1
+    finally:
+        if tool is not None and tool.poll() is None:
+            tool.kill()
+        sim.terminate()
+        try:
+            sim.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            sim.kill()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
