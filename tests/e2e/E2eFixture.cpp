@@ -45,6 +45,14 @@ void E2eTest::StartSim(std::vector<std::string> args) {
 }
 
 void E2eTest::StartWindow() {
+  ASSERT_NO_FATAL_FAILURE(BuildWindow());
+  auto* ports = qobject_cast<QComboBox*>(window->Control("ComboPort"));
+  ASSERT_NE(ports, nullptr);
+  ASSERT_EQ(ports->count(), 1);
+  ASSERT_EQ(ports->itemText(0).toStdString(), "COM1");
+}
+
+void E2eTest::BuildWindow() {
   ASSERT_TRUE(sim && sim->Started());
   // The same route as scripts/run: the variable names the pty as COM1.
   const std::string map = "1=" + sim->SlavePath();
@@ -60,10 +68,6 @@ void E2eTest::StartWindow() {
       .appName = "tw17-e2e",
   });
   window->ShowWindow();
-  auto* ports = qobject_cast<QComboBox*>(window->Control("ComboPort"));
-  ASSERT_NE(ports, nullptr);
-  ASSERT_EQ(ports->count(), 1);
-  ASSERT_EQ(ports->itemText(0).toStdString(), "COM1");
 }
 
 void E2eTest::StartOpen(std::vector<std::string> simArgs, const std::string& rate) {

@@ -47,8 +47,11 @@ class E2eTest : public ::testing::Test {
 
   // Starts tw17-sim with args (fails the test when it does not print its path).
   void StartSim(std::vector<std::string> args = {});
-  // Builds the window on the real seams with COM1 = the simulator's pty, and shows it.
+  // Builds the window on the real seams with COM1 = the simulator's pty, shows it, and checks
+  // that COM1 is listed.
   void StartWindow();
+  // The same without the check.
+  void BuildWindow();
   // StartSim, StartWindow, station address 1, COM1 opened at rate.
   void StartOpen(std::vector<std::string> simArgs = {}, const std::string& rate = "9600");
   // Picks COM1 and rate in the port panel and presses "打开".

@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <cstdint>
@@ -641,6 +644,140 @@ TEST_F(PosixSerial, cCommRunsEndToEndOnAPty) {
   time.AdvanceBy(100);
   EXPECT_EQ(portLost, 1);
   EXPECT_FALSE(oComm.PortOpen());
+}
+
+// --- UUCP lock files, in a lock folder of the test's own -------------------------------------
+
+class UucpLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal available";
+    char name[] = "/tmp/tw17-locks-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    folder = name;
+    const auto slash = pty.SlavePath().rfind('/');
+    lockFile = folder + "/LCK.." + pty.SlavePath().substr(slash + 1);
+  }
+  void TearDown() override {
+    for (pid_t child : children) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
+  }
+
+  // A process that lives until the test ends it.
+  pid_t LiveProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (;;) ::pause();
+    }
+    children.push_back(child);
+    return child;
+  }
+  // A process id that names no process any more.
+  static pid_t GoneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }
+  void WriteLock(const std::string& content) const {
+    std::ofstream(lockFile, std::ios::binary) << content;
+  }
+  static std::string Standard(pid_t pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    return text;
+  }
+  std::optional<std::string> LockContent() const {
+    std::ifstream in(lockFile, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::int32_t Listed(PosixSerialLibrary& library) const {
+    testsupport::VirtualTime time;
+    cComm oComm(library, time);
+    std::vector<std::int32_t> ports;
+    return oComm.GetComPortList(ports);
+  }
+
+  PtyPair pty;
+  std::string folder;
+  std::string lockFile;
+  std::vector<pid_t> children;
+};
+
+TEST_F(UucpLock, ALiveProcesssLockKeepsThePortUnlistedAndShutAStaleOneIsRemoved) {
+  PosixSerialLibrary lib(PortMap({{1, pty.SlavePath()}}), {folder});
+  const pid_t holder = LiveProcess();
+  WriteLock(Standard(holder));
+  EXPECT_EQ(Listed(lib), 0);
+  EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
+  EXPECT_EQ(LockContent(), Standard(holder)) << "someone else's lock is left alone";
+
+  // The holder is gone: its lock is stale, removed, and the port is listed and opens.
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  children.clear();
+  EXPECT_EQ(Listed(lib), 1);
+  EXPECT_FALSE(LockContent().has_value()) << "the listing gives its lock back";
+  ASSERT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(LockContent(), Standard(::getpid()));  // ten characters and a newline
+  EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().string(), lockFile)
+      << "no temporary file is left beside the lock";
+  // Another program honouring the convention sees it; our own close gives it back.
+  PosixSerialLibrary otherProgram(PortMap({{2, pty.SlavePath()}}), {folder});
+  EXPECT_EQ(otherProgram.sio_open(2), kSioOpenFailed);
+  ASSERT_EQ(lib.sio_close(1), 0);
+  EXPECT_FALSE(LockContent().has_value());
+  EXPECT_EQ(otherProgram.sio_open(2), 0);
+}
+
+TEST_F(UucpLock, LocksInEveryFormAreReadAndOnlyLiveOrFreshOnesHeld) {
+  PosixSerialLibrary lib(PortMap({{1, pty.SlavePath()}}), {folder});
+  const pid_t live = LiveProcess();
+  const pid_t gone = GoneProcess();
+  std::int32_t binary = live;
+  struct Case {
+    const char* name;
+    std::string content;
+    bool held;
+  };
+  const Case cases[] = {
+      {"standard, live", Standard(live), true},
+      {"standard, gone", Standard(gone), false},
+      {"unpadded with a second line", std::to_string(live) + "\nminicom\n", true},
+      {"four-byte binary, live", std::string(reinterpret_cast<const char*>(&binary), 4), true},
+      {"no process named, fresh", "", true},
+  };
+  for (const Case& c : cases) {
+    WriteLock(c.content);
+    EXPECT_EQ(lib.sio_open(1), c.held ? kSioOpenFailed : 0) << c.name;
+    lib.sio_close(1);
+  }
+  // Naming no process and old: stale.
+  WriteLock("garbage");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::filesystem::last_write_time(lockFile, old);
+  EXPECT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(LockContent(), Standard(::getpid()));
+  lib.sio_close(1);
+}
+
+TEST_F(UucpLock, ALinkAndItsDeviceShareOneLockAndTheSecondFolderServesWhenTheFirstIsMissing) {
+  const std::string link = folder + "/ttyLink";
+  ASSERT_EQ(::symlink(pty.SlavePath().c_str(), link.c_str()), 0);
+  PosixSerialLibrary lib(PortMap({{1, link}}), {folder + "/missing", folder});
+  ASSERT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(LockContent(), Standard(::getpid())) << "named after the device, not the link";
+  lib.sio_close(1);
+}
+
+TEST_F(UucpLock, WithoutALockFolderThePortStillOpens) {
+  PosixSerialLibrary lib(PortMap({{1, pty.SlavePath()}}), {folder + "/none", folder + "/neither"});
+  EXPECT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(lib.sio_close(1), 0);
 }
 
 }  // namespace

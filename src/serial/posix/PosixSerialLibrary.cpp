@@ -44,6 +44,19 @@ class FdGuard {
   int fd_;
 };
 
+// Gives back a UUCP lock that has not been handed over to an open port yet.
+class LockGuard {
+ public:
+  explicit LockGuard(std::string path) : path_(std::move(path)) {}
+  ~LockGuard() { uucp::Release(path_); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+  std::string Release() { return std::exchange(path_, std::string()); }
+
+ private:
+  std::string path_;
+};
+
 // Unix98 pseudo-terminal slaves use majors 136 to 143.
 bool IsPseudoTerminal(int fd) {
   struct stat st {};
@@ -99,7 +112,10 @@ void DrainOrDiscard(int fd, std::uint32_t writeTimeoutMs) {
 
 }  // namespace
 
-PosixSerialLibrary::PosixSerialLibrary(PortMap map) : map_(std::move(map)) { InitCodeTables(); }
+PosixSerialLibrary::PosixSerialLibrary(PortMap map, std::vector<std::string> lockFolders)
+    : map_(std::move(map)), lockFolders_(std::move(lockFolders)) {
+  InitCodeTables();
+}
 
 PosixSerialLibrary::~PosixSerialLibrary() {
   std::vector<int> open;
@@ -117,6 +133,9 @@ int PosixSerialLibrary::sio_open(int port) {
   if (!path) return kSioBadPort;
   if (Find(port) != nullptr) return kSioOpenFailed;
 
+  std::string lockPath;
+  if (uucp::Acquire(lockFolders_, *path, lockPath) == uucp::LockResult::Held) return kSioOpenFailed;
+  LockGuard lock(lockPath);
   const int raw = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) return kSioOpenFailed;
   FdGuard guard(raw);
@@ -134,6 +153,7 @@ int PosixSerialLibrary::sio_open(int port) {
   if (::ioctl(raw, TIOCEXCL) != 0) return kSioOpenFailed;
 
   ports_[port] = OpenPort{guard.Release()};
+  ports_[port].lockPath = lock.Release();
   return 0;
 }
 
@@ -148,6 +168,7 @@ int PosixSerialLibrary::sio_close(int port) {
   // (a simulator's, say) may keep the terminal alive after we close.
   ::ioctl(state.fd, TIOCNXCL);
   ::close(state.fd);  // releases the flock
+  uucp::Release(state.lockPath);
   return 0;
 }
 

@@ -1,9 +1,12 @@
 // The serial library contract on POSIX terminals (termios), for the ports of a PortMap.
 //
-// sio_open opens the mapped device with O_RDWR | O_NOCTTY | O_NONBLOCK, refuses anything that
-// is not a terminal, takes flock(LOCK_EX | LOCK_NB) and refuses a terminal another program
-// has made exclusive (TIOCGEXCL), then sets TIOCEXCL itself, so a port held elsewhere, or
-// opened twice, does not open. sio_open changes no line setting and drops nothing: listing
+// sio_open first takes the device's UUCP lock file (UucpLock.h), which minicom, picocom and
+// the like hold instead of flock: a port whose lock a live process holds does not open, a stale
+// lock is removed, and without a writable lock folder the port opens unlocked. It then opens the
+// mapped device with O_RDWR | O_NOCTTY | O_NONBLOCK, refuses anything that is not a terminal,
+// takes flock(LOCK_EX | LOCK_NB) and refuses a terminal another program has made exclusive
+// (TIOCGEXCL), then sets TIOCEXCL itself, so a port held elsewhere, or opened twice, does not
+// open. sio_close gives the lock back. sio_open changes no line setting and drops nothing: listing
 // the ports must not disturb a terminal another program uses without a lock. The first
 // sio_ioctl after an open makes the line raw, 8 bits, receiver on, modem lines ignored, no
 // flow control, reads returning at once, and drops the input waiting from before.
@@ -31,9 +34,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serial/SerialLibrary.h"
 #include "serial/posix/PortMap.h"
+#include "serial/posix/UucpLock.h"
 
 namespace serial {
 
@@ -41,7 +46,9 @@ class PosixSerialLibrary final : public SerialLibrary {
  public:
   static constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
 
-  explicit PosixSerialLibrary(PortMap map);
+  // lockFolders: where UUCP lock files are looked for and made, the first that exists.
+  explicit PosixSerialLibrary(PortMap map,
+                              std::vector<std::string> lockFolders = uucp::DefaultLockFolders());
   ~PosixSerialLibrary() override;
   PosixSerialLibrary(const PosixSerialLibrary&) = delete;
   PosixSerialLibrary& operator=(const PosixSerialLibrary&) = delete;
@@ -69,12 +76,14 @@ class PosixSerialLibrary final : public SerialLibrary {
     std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     bool configured = false;  // sio_ioctl has made the line raw
     bool wrote = false;
+    std::string lockPath;  // our UUCP lock, "" when the port opened without one
   };
 
   OpenPort* Find(int port);
   int SetModemLine(int port, int line, int level);
 
   PortMap map_;
+  std::vector<std::string> lockFolders_;
   std::map<int, OpenPort> ports_;
 };
 
