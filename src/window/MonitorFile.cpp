@@ -64,13 +64,14 @@ std::optional<std::string> WriteMonitorFile(const std::string& path, std::string
   errno = 0;
   std::ofstream file(FromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!file.is_open()) return CauseOf(errno);
+  errno = 0;
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
   file.flush();
-  // A full disk shows only when the buffer goes out, so the close counts as much as the write.
-  const bool written = static_cast<bool>(file);
-  const int writeError = errno;
+  if (!file) return CauseOf(errno);
+  // A full disk may show only when the file is closed, so the close counts as much as the write.
+  errno = 0;
   file.close();
-  if (!written || file.fail()) return CauseOf(writeError != 0 ? writeError : errno);
+  if (file.fail()) return CauseOf(errno);
   return std::nullopt;
 }
 
