@@ -14,6 +14,8 @@
 #include "platform/SteadyTickClock.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "serial/win32/Win32SerialLibrary.h"
 #else
 #include "serial/posix/PortMap.h"
@@ -38,7 +40,10 @@ class SystemEnvironment final : public Environment {
   SystemEnvironment() {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-#ifndef _WIN32
+#ifdef _WIN32
+    // The labels are UTF-8; a console shows them so only in that code page.
+    SetConsoleOutputCP(CP_UTF8);
+#else
     entries_ = serial::PortMap::FromEnvironment().Entries();
 #endif
   }
