@@ -191,6 +191,7 @@ class PtyServer::Writer final : public OutboundWire::Sink {
   Writer(const PtyServer& server, std::ostream& log) : server_(server), log_(log) {}
 
   bool Begin(const Output& output) override {
+    if (output.kind == Output::Kind::Echo) return true;  // the tool's own bytes, at its own rate
     const HostLine host = server_.ReadHostLine();
     if (LineMatches(output.line, host)) return true;
     log_ << "tx dropped (module sends at " << Describe(output.line) << ", tool at "
@@ -201,30 +202,23 @@ class PtyServer::Writer final : public OutboundWire::Sink {
   bool Write(const Output& output, std::span<const std::uint8_t> bytes) override {
     const ssize_t written = write(server_.master_, bytes.data(), bytes.size());
     if (written == static_cast<ssize_t>(bytes.size())) return true;
-    log_ << "tx failed (" << (written < 0 ? std::strerror(errno) : "short write")
+    log_ << (output.kind == Output::Kind::Echo ? "echo" : "tx") << " failed ("
+         << (written < 0 ? std::strerror(errno) : "short write")
          << "): " << codec::GetHEXString(output.frame) << '\n' << std::flush;
     return false;
   }
 
   void End(const Output& output) override {
-    log_ << (output.kind == Output::Kind::AutoSend ? "tx auto " : "tx ")
-         << codec::GetHEXString(output.frame) << '\n' << std::flush;
+    const char* what = output.kind == Output::Kind::AutoSend ? "tx auto "
+                       : output.kind == Output::Kind::Echo   ? "echo "
+                                                             : "tx ";
+    log_ << what << codec::GetHEXString(output.frame) << '\n' << std::flush;
   }
 
  private:
   const PtyServer& server_;
   std::ostream& log_;
 };
-
-void PtyServer::EchoBack(std::span<const std::uint8_t> bytes, std::ostream& log) const {
-  const ssize_t written = write(master_, bytes.data(), bytes.size());
-  if (written != static_cast<ssize_t>(bytes.size())) {
-    log << "echo failed (" << (written < 0 ? std::strerror(errno) : "short write")
-        << "): " << codec::GetHEXString(bytes) << '\n';
-    return;
-  }
-  log << "echo " << codec::GetHEXString(bytes) << '\n';
-}
 
 int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
                    std::ostream& log) {
@@ -338,10 +332,15 @@ int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
     passTo(now);
     reportChanges();
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
-    if (options.echo) EchoBack(bytes, log);
     const HostLine host = ReadHostLine();
-    const InboundWire::Piece piece = inbound_.Arrive(
-        now, bytes.size(), TimingOf(HostFraming(host, model.ActiveLine())).character);
+    const LineSettings hostFraming = HostFraming(host, model.ActiveLine());
+    const InboundWire::Piece piece =
+        inbound_.Arrive(now, bytes.size(), TimingOf(hostFraming).character);
+    // The adapter hears each byte as the tool's transmitter puts it on the wire.
+    if (options.echo) {
+      outbound_.Queue(Output{Bytes(bytes.begin(), bytes.end()), hostFraming, Output::Kind::Echo},
+                      piece.start);
+    }
     if (!model.Rebooting() && !LineMatches(model.ActiveLine(), host)) {
       log << "rx ignored (tool at " << Describe(host) << ", module at "
           << Describe(model.ActiveLine()) << "): " << codec::GetHEXString(bytes) << '\n';

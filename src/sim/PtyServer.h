@@ -50,8 +50,9 @@ class PtyServer {
   struct RunOptions {
     std::uint32_t replyDelayMs = 0;  // on top of t3.5
     bool strictTiming = false;
-    // Write every byte read straight back, before the model hears it, whatever the line
-    // settings: an RS-485 adapter whose receiver hears its own transmitter. Logged "echo ".
+    // Send every byte read back as the tool's transmitter puts it on the wire (at the tool's
+    // rate, whatever the module's settings), before the module's answer: an RS-485 adapter
+    // whose receiver hears its own transmitter. Logged "echo ".
     bool echo = false;
   };
 
@@ -76,7 +77,6 @@ class PtyServer {
   PtyServer(int master, int slave, std::string slavePath);
 
   class Writer;
-  void EchoBack(std::span<const std::uint8_t> bytes, std::ostream& log) const;
   // The tool's framing as far as the pty shows it, the module's where it does not.
   LineSettings HostFraming(const HostLine& host, const LineSettings& module) const;
 

@@ -80,9 +80,10 @@ struct ModuleConfig {
   std::uint16_t autoSendProtocol = 0;
 };
 
-// A frame the module puts on the line, and the line settings it goes out at.
+// A frame the module puts on the line, and the line settings it goes out at. (Echo is never the
+// model's: it is the line's copy of the tool's own bytes, which the pty server sends.)
 struct Output {
-  enum class Kind : std::uint8_t { Reply, AutoSend };
+  enum class Kind : std::uint8_t { Reply, AutoSend, Echo };
   Bytes frame;
   LineSettings line;
   Kind kind = Kind::Reply;

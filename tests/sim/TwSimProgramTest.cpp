@@ -371,6 +371,30 @@ TEST(TwSimProgram, RepliesComeAtTheLinesPaceAfterTheTurnaround) {
   }
 }
 
+// An echoing adapter hears the request as it goes out, a character a byte, and the answer
+// follows the echo's last byte after the turnaround.
+TEST(TwSimProgram, TheEchoComesAtTheToolsPaceBeforeTheAnswer) {
+  constexpr double kCharacter = 10000.0 / 300;  // ms
+  SimProgram sim({"--baud", "300", "--echo"});
+  ASSERT_TRUE(sim.Started());
+  const std::string path = sim.FirstLine(5000);
+  ASSERT_FALSE(path.empty());
+  Port port(path);
+  ASSERT_TRUE(port.Open());
+  ASSERT_TRUE(port.SetLine(B300));
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const std::vector<double> times = ByteTimes(fd, kReadTemperature, 15, 3000);
+  close(fd);
+  ASSERT_EQ(times.size(), 15U);
+  EXPECT_GE(times[0], 0.85 * kCharacter);
+  EXPECT_GE(times[7] - times[0], 0.85 * 7 * kCharacter);
+  EXPECT_GE(times[8] - times[7], 0.85 * (3.5 + 1) * kCharacter);
+  EXPECT_EQ(sim.Terminate(5000), 0);
+  const std::string log = sim.Log();
+  EXPECT_LT(log.find("echo 01 03 00 00 00 01 84 0A"), log.find("tx 01 03 02 ")) << log;
+}
+
 // At 300 baud, 8E2 (12 bits, 40 ms a character): t1.5 is 60 ms and t3.5 140 ms. A request
 // written as 3 bytes, then 5 bytes 200 ms later, carries a silence of 80 ms on the wire (the 3
 // bytes take 120 ms): within a frame for the module's own framing, too long for a strict slave.
