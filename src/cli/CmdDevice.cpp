@@ -17,20 +17,6 @@ namespace cli {
 
 namespace {
 
-// Opens the line the options name; on failure prints why and gives the exit status.
-std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
-                               std::uint8_t stationDefault = 1) {
-  std::string why;
-  auto connection = ConnectionFrom(c.args, c.env, why, stationDefault);
-  if (!connection) return UsageError(c, why);
-  session = std::make_unique<Session>(c.env, *connection);
-  if (!session->Open(why)) {
-    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
-    return kExitUsage;
-  }
-  return std::nullopt;
-}
-
 // A failure that ends the command: the module's or the port's.
 bool Fatal(const client::Result& result) {
   return result.outcome == client::Outcome::NoAnswer ||

@@ -22,13 +22,11 @@ struct Sample {
 // The values of an automatic frame, by register address; empty when it is not one.
 std::vector<std::pair<std::uint16_t, std::uint16_t>> AutoSendValues(const client::Bytes& frame) {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> values;
-  if (frame.size() < 5 || frame[1] != 0x03) return values;
-  for (const auto& format : device::kAutoSendFormats) {
-    if (frame[2] != 2 * format.count || frame.size() != 5u + 2 * format.count) continue;
-    for (std::uint16_t i = 0; i < format.count; ++i) {
-      const auto value = static_cast<std::uint16_t>((frame[3 + 2 * i] << 8) | frame[4 + 2 * i]);
-      values.emplace_back(static_cast<std::uint16_t>(format.first + i), value);
-    }
+  const device::AutoSendFormat* format = device::AutoSendFormatOf(frame);
+  if (format == nullptr) return values;
+  for (std::uint16_t i = 0; i < format->count; ++i) {
+    const auto value = static_cast<std::uint16_t>((frame[3 + 2 * i] << 8) | frame[4 + 2 * i]);
+    values.emplace_back(static_cast<std::uint16_t>(format->first + i), value);
   }
   return values;
 }
@@ -68,14 +66,10 @@ int RunLog(Context& c) {
   }
   const std::string csv = c.args.Get("csv").value_or("");
 
+  std::unique_ptr<Session> opened;
+  if (const auto status = OpenSession(c, opened)) return *status;
+  Session& session = *opened;
   std::string why;
-  auto connection = ConnectionFrom(c.args, c.env, why);
-  if (!connection) return UsageError(c, why);
-  Session session(c.env, *connection);
-  if (!session.Open(why)) {
-    c.env.Err() << "tw17ctl log: " << why << "\n";
-    return kExitUsage;
-  }
   if (!csv.empty() && !c.env.FileExists(csv)) {
     std::string header = "time";
     for (const auto* r : regs) header += "," + std::string(r->name);

@@ -68,18 +68,6 @@ std::string ReportJson(const ApplyReport& r) {
   return json + "}";
 }
 
-std::optional<int> Open(Context& c, std::unique_ptr<Session>& session) {
-  std::string why;
-  auto connection = ConnectionFrom(c.args, c.env, why);
-  if (!connection) return UsageError(c, why);
-  session = std::make_unique<Session>(c.env, *connection);
-  if (!session->Open(why)) {
-    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
-    return kExitUsage;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int RunSave(Context& c) {
@@ -89,7 +77,7 @@ int RunSave(Context& c) {
     return UsageError(c, path + " exists; give --force to replace it");
   }
   std::unique_ptr<Session> session;
-  if (const auto status = Open(c, session)) return *status;
+  if (const auto status = OpenSession(c, session)) return *status;
 
   const Reading id = session->Read(*device::FindRegisterAt(device::registers::kHardwareId));
   if (!id.result.Ok()) {
@@ -164,7 +152,7 @@ int RunApply(Context& c) {
   }
 
   std::unique_ptr<Session> session;
-  if (const auto open = Open(c, session)) return *open;
+  if (const auto open = OpenSession(c, session)) return *open;
   if (!c.json) c.env.Out() << "Applying " << c.args.operands[0] << " at " << session->Where() << "\n";
   const ApplyReport report =
       ApplyProfile(c.env, *session, *entries, c.args.Has("restart"), c.json ? nullptr : &c.env.Out());

@@ -207,6 +207,19 @@ int UsageError(Context& c, const std::string& why) {
   return kExitUsage;
 }
 
+std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
+                               std::uint8_t stationDefault) {
+  std::string why;
+  auto connection = ConnectionFrom(c.args, c.env, why, stationDefault);
+  if (!connection) return UsageError(c, why);
+  session = std::make_unique<Session>(c.env, *connection);
+  if (!session->Open(why)) {
+    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
 int Run(std::span<const std::string> argv, Environment& env) {
   const std::vector<OptionSpec> known = KnownOptions();
   std::string why;

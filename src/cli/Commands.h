@@ -2,12 +2,16 @@
 // one dispatcher. Run is the whole program apart from the real environment (main.cpp).
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/Args.h"
 #include "cli/Environment.h"
+#include "cli/Session.h"
 
 namespace cli {
 
@@ -47,5 +51,10 @@ int RunLog(Context& c);
 
 // A usage error: the message and a pointer to the help, status 2.
 int UsageError(Context& c, const std::string& why);
+
+// Opens the session the common options name (stationDefault without --station). On failure
+// prints why and gives the exit status (2: bad options, or a port that does not open).
+std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
+                               std::uint8_t stationDefault = 1);
 
 }  // namespace cli

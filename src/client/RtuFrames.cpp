@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "codec/RtuFrames.h"
 #include "serial/SerialLibrary.h"
 
 namespace client {
@@ -77,8 +78,7 @@ FrameScan ScanFrame(std::span<const std::uint8_t> bytes) {
     return {FrameScan::Kind::Bad, 0};
   }
   if (bytes.size() < length) return {FrameScan::Kind::Incomplete, 0};
-  const auto crc = codec::CheckCRC(bytes.first(length), static_cast<std::int16_t>(length));
-  if (!crc || !*crc) return {FrameScan::Kind::Bad, 0};
+  if (!codec::CrcMatches(bytes, length)) return {FrameScan::Kind::Bad, 0};
   return {FrameScan::Kind::Frame, length};
 }
 

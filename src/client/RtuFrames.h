@@ -43,6 +43,9 @@ inline constexpr std::size_t kExceptionReplyLength = 5;
 // What the front of received bytes holds, by RTU framing: a whole frame of a function this
 // tool knows (03 reply, 06 echo, an exception) with a right CRC; not enough bytes yet; or bytes
 // that cannot start such a frame (unknown function, wrong CRC, a byte count beyond 250).
+// The lengths are those of codec::SplitFrames, which splits a whole take the window gathered;
+// here the client reads as bytes come, and a copy of its own request (the local echo, whose
+// 03 length differs) is recognised by the client before this is asked.
 struct FrameScan {
   enum class Kind { Frame, Incomplete, Bad };
   Kind kind = Kind::Incomplete;

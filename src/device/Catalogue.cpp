@@ -137,6 +137,15 @@ const Register* FindRegister(std::string_view name) {
 
 const Register* FindRegisterAt(std::uint16_t address) { return RegisterAt(address); }
 
+const AutoSendFormat* AutoSendFormatOf(std::span<const std::uint8_t> frame) {
+  if (frame.size() < 3 || frame[1] != registers::kReadHolding) return nullptr;
+  for (const auto& format : kAutoSendFormats) {
+    const std::size_t bytes = 2u * format.count;
+    if (frame[2] == bytes && frame.size() == 5 + bytes) return &format;
+  }
+  return nullptr;
+}
+
 const FixedCommand* FindFixedCommand(std::string_view name) {
   const auto* it = std::find_if(std::begin(kFixedCommands), std::end(kFixedCommands),
                                 [&](const FixedCommand& f) { return f.name == name; });

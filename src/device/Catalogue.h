@@ -272,20 +272,27 @@ inline constexpr AutoSendFormat kAutoSendFormats[] = {
     {1, registers::kTemperature, 5},
 };
 
-// Modbus exception codes and what they mean for this module.
+// Modbus exception codes and what they mean for this module: in English for the command line
+// and the reference, and in the window's monitor words ("" where the window shows the code).
 struct ExceptionCode {
   std::uint8_t code;
   std::string_view name;
   std::string_view meaning;
+  std::string_view windowText;
 };
 inline constexpr ExceptionCode kExceptionCodes[] = {
-    {0x01, "illegal function", "the module knows no such function code"},
+    {0x01, "illegal function", "the module knows no such function code", "不支持的功能"},
     {0x02, "illegal data address",
-     "no such register, a read-only register written, or a reset after the power-up window"},
-    {0x03, "illegal data value", "the register does not take this value"},
-    {0x04, "slave device failure", "the module failed to carry out the request"},
-    {0x06, "slave device busy", "the module is busy; try again"},
+     "no such register, a read-only register written, or a reset after the power-up window",
+     "无效的寄存器地址"},
+    {0x03, "illegal data value", "the register does not take this value", "无效的数值"},
+    {0x04, "slave device failure", "the module failed to carry out the request", "模块故障"},
+    {0x06, "slave device busy", "the module is busy; try again", ""},
 };
+
+// The automatic-sending format a frame has (station, 03, byte count, values, CRC taken as
+// checked), by its byte count and length; nullptr for any other frame.
+const AutoSendFormat* AutoSendFormatOf(std::span<const std::uint8_t> frame);
 
 inline constexpr std::size_t kRegisterCount = std::size(kRegisters);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "device/Catalogue.h"
 #include "device/RegisterMap.h"
 
 namespace device {
@@ -91,17 +92,12 @@ int ReplyMatcher::Expire(std::uint32_t nowTick) {
 }
 
 bool IsAutoSendShape(std::span<const std::uint8_t> frame) {
-  if (frame.size() < 3 || frame[1] != registers::kReadHolding) return false;
-  return (frame[2] == 0x02 && frame.size() == 7) || (frame[2] == 0x0A && frame.size() == 15);
+  return AutoSendFormatOf(frame) != nullptr;
 }
 
 std::string ExceptionMeaning(std::uint8_t code) {
-  switch (code) {
-    case 0x01: return "不支持的功能";
-    case 0x02: return "无效的寄存器地址";
-    case 0x03: return "无效的数值";
-    case 0x04: return "模块故障";
-    default: break;
+  for (const auto& e : kExceptionCodes) {
+    if (e.code == code && !e.windowText.empty()) return std::string(e.windowText);
   }
   constexpr std::array<char, 16> kDigits{'0', '1', '2', '3', '4', '5', '6', '7',
                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};

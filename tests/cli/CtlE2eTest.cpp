@@ -245,6 +245,19 @@ TEST_F(CtlE2e, APortThatVanishesMidApplyIsReportedWithWhatWasWritten) {
   EXPECT_THAT(err, HasSubstr("de_lead"));
 }
 
+// An adapter that hears its own transmitter: every request comes back before its answer.
+TEST_F(CtlE2e, AnEchoingAdapterIsTakenInItsStride) {
+  Sim({"--echo"});
+  const CtlResult all = Ctl({"read", "all", "--trace"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(Lines(all.out), 21);
+  EXPECT_THAT(all.err, HasSubstr("] echo 01 03 00 00 00 01 84 0A\n"));
+  const CtlResult write = Ctl({"write", "sensor_type=R", "pwm_value=-2"});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_THAT(write.out, HasSubstr("R  written, verified"));
+  EXPECT_THAT(write.out, HasSubstr("-2  written, verified"));
+}
+
 TEST_F(CtlE2e, HelpReadsAsUsage) {
   const CtlResult help = RunCtl({"--help"}, "");
   EXPECT_EQ(help.status, 0);
