@@ -67,6 +67,31 @@ bool CrcMatches(std::span<const std::uint8_t> bytes, std::size_t length) {
   return bytes[length - 2] == crcL && bytes[length - 1] == crcH;
 }
 
+bool EndsInWholeFrames(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 3) return false;
+  // The last frame starts within the window; the frames before it, if any, are checked as far
+  // back as the window reaches: whole frames from there on are enough.
+  const std::size_t window = std::min(bytes.size(), kMaxFrameLength);
+  const auto tail = bytes.last(window);
+  // ends[p]: tail[p..] splits into whole frames.
+  std::vector<bool> ends(window + 1, false);
+  ends[window] = true;
+  for (std::size_t p = window - 2; p-- > 0;) {
+    const auto rest = tail.subspan(p);
+    for (const std::size_t length : CandidateLengths(rest)) {
+      if (length == kNone || length > rest.size() || !ends[p + length]) continue;
+      if (CrcMatches(rest, length)) {
+        ends[p] = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t p = 0; p < window; ++p) {
+    if (ends[p]) return true;
+  }
+  return false;
+}
+
 std::optional<std::vector<FrameSpan>> SplitFrames(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::nullopt;
   const Reach r = ReachableEnds(bytes);

@@ -28,6 +28,12 @@ struct FrameSpan {
 // all bytes wins, the reply length first.
 std::optional<std::vector<FrameSpan>> SplitFrames(std::span<const std::uint8_t> bytes);
 
+// True when the bytes end in one or more whole frames back to back, whatever stands before them
+// (a frame broken by noise, say): some start within the last kMaxFrameLength bytes splits the
+// rest into whole frames. Cost bounded by that window, whatever the length of bytes.
+inline constexpr std::size_t kMaxFrameLength = 5 + 255;
+bool EndsInWholeFrames(std::span<const std::uint8_t> bytes);
+
 // True when bytes[0..length) ends in the CRC of the bytes before it (length >= 3).
 bool CrcMatches(std::span<const std::uint8_t> bytes, std::size_t length);
 

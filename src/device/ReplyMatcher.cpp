@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "device/Catalogue.h"
 #include "device/RegisterMap.h"
@@ -23,6 +24,10 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
                         std::uint32_t opening, std::size_t gatheredBefore) {
   // Only what the tool sends: station, function, four bytes, CRC.
   if (request.size() < 8) return;
+  if (requests_.size() >= kMaxOutstanding) {
+    if (!requests_.front().answeredByCopy) ++givenUp_;
+    requests_.pop_front();
+  }
   requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore});
 }
 
@@ -82,7 +87,7 @@ std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
 }
 
 int ReplyMatcher::Expire(std::uint32_t nowTick) {
-  int unanswered = 0;
+  int unanswered = std::exchange(givenUp_, 0);
   std::erase_if(requests_, [&](const Request& request) {
     if (nowTick - request.sentAt < kExpiryMs) return false;
     if (!request.answeredByCopy) ++unanswered;

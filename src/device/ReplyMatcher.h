@@ -48,6 +48,9 @@ struct FrameMatch {
 class ReplyMatcher {
  public:
   static constexpr std::uint32_t kExpiryMs = 2000;
+  // More requests than this cannot be waiting for answers on a real line; beyond it the oldest
+  // is given up (and reported by the next Expire) so that memory stays bounded.
+  static constexpr std::size_t kMaxOutstanding = 256;
 
   // A request frame (with its CRC) has gone out at nowTick for a button of this kind, on the
   // port's opening number `opening`, with gatheredBefore bytes already gathered for the next take.
@@ -62,7 +65,10 @@ class ReplyMatcher {
   // no answer at all.
   int Expire(std::uint32_t nowTick);
 
-  void Clear() { requests_.clear(); }
+  void Clear() {
+    requests_.clear();
+    givenUp_ = 0;
+  }
   std::size_t Outstanding() const { return requests_.size(); }
 
  private:
@@ -81,6 +87,7 @@ class ReplyMatcher {
                       std::span<const std::uint8_t> next, std::uint32_t opening);
 
   std::deque<Request> requests_;
+  int givenUp_ = 0;  // unanswered requests dropped for kMaxOutstanding, not yet reported
 };
 
 // A 03 frame of the module's automatic sending: station, 03, 02 and the temperature ("协议1"),

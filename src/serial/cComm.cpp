@@ -139,12 +139,12 @@ void cComm::OnPollTick() {
   const int n = ReadIntoBuffer();
   if (!RxIdle_) {
     const std::uint32_t elapsed = clock_.Ticks() - LastRxTick_;
-    // A quiet poll after whole frames ends the burst at that frame boundary.
+    // A quiet poll after whole frames ends the burst at that frame boundary. Whole frames at
+    // the end are enough: a frame broken by noise must not hold a never-quiet line's burst open.
     const bool atFrameBoundary =
         n <= 0 && DataLen_ > 0 &&
-        codec::SplitFrames(std::span<const std::uint8_t>(RxBuffer_.data(),
-                                                         static_cast<std::size_t>(DataLen_)))
-            .has_value();
+        codec::EndsInWholeFrames(std::span<const std::uint8_t>(RxBuffer_.data(),
+                                                               static_cast<std::size_t>(DataLen_)));
     if (elapsed > static_cast<std::uint32_t>(FrameGapMs_) || atFrameBoundary) {
       RxIdle_ = true;
       OnComm.Raise();

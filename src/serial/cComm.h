@@ -1,9 +1,9 @@
 // The serial port object: opens one port at a time through the serial library, polls it every
 // 50 ms on a timer lent by its owner, gathers received bytes and raises OnComm once a burst has
 // been followed by more than FrameGapMs (100 ms) of silence, measured between polls, or at the
-// first poll that adds no bytes while the bytes gathered are whole Modbus RTU frames (see
+// first poll that adds no bytes while the bytes gathered end in whole Modbus RTU frames (see
 // codec/RtuFrames.h): a line that is never quiet for 100 ms (the module's automatic sending
-// every 100 ms) still gives a frame-complete event per frame or few.
+// every 100 ms) still gives a frame-complete event per frame or few, also after noise.
 //
 // Ownership: the library, clock and lent timer belong to the caller and must outlive the
 // object. Both receive buffers are allocated once, at creation; a poll allocates nothing.

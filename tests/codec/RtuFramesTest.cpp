@@ -89,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Takes, Split, testing::ValuesIn(SplitCases()), [](const
   return name;
 });
 
+TEST(EndsInWholeFrames, LooksPastWhatStandsBeforeTheLastFrames) {
+  Bytes spoilt = kTemperature;
+  spoilt[4] ^= 0x01;
+  EXPECT_TRUE(codec::EndsInWholeFrames(kTemperature));
+  EXPECT_TRUE(codec::EndsInWholeFrames(Cat({spoilt, kTemperature, kFiveRegisters})));
+  EXPECT_TRUE(codec::EndsInWholeFrames(Cat({Hex("55 AA 13"), kWriteEcho})));
+  EXPECT_FALSE(codec::EndsInWholeFrames(Cat({kTemperature, spoilt})));
+  EXPECT_FALSE(codec::EndsInWholeFrames(Cat({kTemperature, Bytes{0x55}})));
+  EXPECT_FALSE(codec::EndsInWholeFrames(Hex("01 03")));
+  EXPECT_FALSE(codec::EndsInWholeFrames(Bytes{}));
+  // A long run of garbage before a frame: only the window before the end is looked at.
+  Bytes long_(20000, 0x5A);
+  long_.insert(long_.end(), kTemperature.begin(), kTemperature.end());
+  EXPECT_TRUE(codec::EndsInWholeFrames(long_));
+}
+
 TEST(SplitFrames, AFullReceiveBufferOfFramesSplitsWhole) {
   Bytes bytes;
   while (bytes.size() + kTemperature.size() <= 20480) bytes.insert(bytes.end(), kTemperature.begin(), kTemperature.end());

@@ -69,6 +69,17 @@ TEST_P(FoundAtRate, IsFoundAtItsOwnPortAndRate) {
   EXPECT_EQ(view.TimeOf(RecvLine(ProbeAnswer())), view.TimeOf(kDoneLine));
   EXPECT_LT(*view.TimeOf(kDoneLine) - *start,
             static_cast<std::uint64_t>(detect::ReplyTimeoutMs(rate)) + 300);
+  // The answer, whole, ends its burst at the first poll that adds nothing (50 to 99 ms after
+  // its last byte), and is taken 300 ms later.
+  const LineSettings line{rate, 3};
+  const auto ceilMs = [](std::uint64_t us) { return (us + 999) / 1000; };
+  const std::uint64_t probeIn = ceilMs(testsupport::ByteArrivalUs(lib.Writes(3).back().atMs * 1000, 7, line));
+  const std::uint64_t answerIn = ceilMs(testsupport::ByteArrivalUs((probeIn + 3) * 1000, 14, line));
+  const std::uint64_t afterAnswer = *view.TimeOf(kDoneLine) - answerIn;
+  EXPECT_GE(afterAnswer, 350u);
+  EXPECT_LE(afterAnswer, 399u);
+  RecordProperty("try_ms", std::to_string(*view.TimeOf(kDoneLine) - *start));
+  RecordProperty("answer_to_found_ms", std::to_string(afterAnswer));
 
   // Every write of the detection was the probe, and no port was left open.
   for (int port : {1, 3}) {

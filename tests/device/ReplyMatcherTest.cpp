@@ -210,6 +210,15 @@ TEST(Expiry, ReportsOnlyTheUnansweredAndWorksAcrossTheWrap) {
   EXPECT_EQ(matcher.Outstanding(), 0u);
 }
 
+TEST(Expiry, PressesBeyondWhatALineCanAnswerGiveUpTheOldestAndStayBounded) {
+  ReplyMatcher matcher;
+  const std::size_t presses = ReplyMatcher::kMaxOutstanding + 10;
+  for (std::size_t i = 0; i < presses; ++i) matcher.Sent(kReadTemperature, 2, 0, 1, 0);
+  EXPECT_EQ(matcher.Outstanding(), ReplyMatcher::kMaxOutstanding);
+  EXPECT_EQ(matcher.Expire(1), 10);  // the ten given up, reported once
+  EXPECT_EQ(matcher.Expire(2000), static_cast<int>(ReplyMatcher::kMaxOutstanding));
+}
+
 TEST(AutoSendShape, IsOneOrFiveRegistersOfFunction03) {
   EXPECT_TRUE(device::IsAutoSendShape(kReply));
   EXPECT_TRUE(device::IsAutoSendShape(kReplyStation2));

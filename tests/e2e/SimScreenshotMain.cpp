@@ -1,7 +1,8 @@
 // Saves a picture of the main window in use, as main-window.png in the folder given as the first
 // argument: the real window on the real Qt seams and POSIX serial library, with COM1 opened at
-// 9600 on the pty of a tw17-sim that this program starts, after a few reads. Message boxes are
-// printed instead of shown, and the settings are kept in a temporary folder.
+// 9600 on the pty of a tw17-sim that this program starts, after a few reads. Arguments after the
+// folder go to tw17-sim (--auto-send 1, --echo). Message boxes are printed instead of shown, and
+// the settings are kept in a temporary folder.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -10,6 +11,9 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 #include "SimProcess.h"
 #include "platform/SteadyTickClock.h"
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
   if (!QDir().mkpath(dir.path())) return 1;
 
-  e2e::SimProcess sim(TW17_SIM_PROGRAM, {});
+  std::vector<std::string> simArgs(argv + std::min(argc, 2), argv + argc);
+  e2e::SimProcess sim(TW17_SIM_PROGRAM, simArgs);
   if (!sim.Started()) {
     std::fprintf(stderr, "%s\n", sim.Error().c_str());
     return 1;

@@ -162,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(IntervalsProtocolsRates, EveryFrameOnce, testing::Value
                                   std::to_string(info.param.rate);
                          });
 
+// A frame broken by noise on a line never quiet for 100 ms: its take is dropped (it does not
+// split into frames, and its CRC is wrong), and the intake goes on with the next.
+TEST(NoisyAutoSend, ABrokenFrameCostsOnlyItsOwnTake) {
+  FaultRig rig({.rate = 9600, .startTick = 0xFFFFF000u});
+  int autoFrames = 0;
+  rig.modulePeer.SetFilter([&autoFrames](const sim::Output& output) {
+    codec::Bytes bytes = output.frame;
+    if (output.kind == sim::Output::Kind::AutoSend && ++autoFrames == 50) bytes[3] ^= 0x10;
+    return bytes;
+  });
+  Ledger ledger(rig);
+  ASSERT_NO_FATAL_FAILURE(SwitchOn(rig, 1, 0));
+  rig.time.AdvanceBy(20'000);
+
+  const auto sent = ledger.SentHex();
+  const auto logged = rig.ReceivedLines();
+  ASSERT_GT(sent.size(), 150u);
+  // What is missing is the broken frame and the few that shared its take, nothing after them.
+  EXPECT_GE(logged.size() + 5, sent.size());
+  EXPECT_LT(logged.size(), sent.size());
+  const std::size_t tail = sent.size() - 60;
+  EXPECT_EQ(std::vector<std::string>(logged.end() - static_cast<std::ptrdiff_t>(tail), logged.end()),
+            std::vector<std::string>(sent.end() - static_cast<std::ptrdiff_t>(tail), sent.end()));
+  EXPECT_LE(rig.maxDataLen, 64);
+}
+
 // --- Reads while the module sends on its own ----------------------------------------------------
 
 struct ReadCase {
