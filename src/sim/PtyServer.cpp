@@ -1,7 +1,5 @@
 #include "sim/PtyServer.h"
 
-#include "platform/SteadyTickClock.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -63,19 +60,10 @@ bool KeepsFlags(int fd, tcflag_t mask, tcflag_t value) {
   return kept;
 }
 
-// The model's tick for a moment of the steady clock: the same milliseconds as SteadyTicks().
-std::uint32_t TickOf(Nanos ns) { return static_cast<std::uint32_t>(ns / 1'000'000); }
-
 Nanos SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string Millis(Nanos ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(ns) / 1e6);
-  return text;
 }
 
 }  // namespace
@@ -141,9 +129,7 @@ PtyServer::PtyServer(PtyServer&& other) noexcept
       slavePath_(std::move(other.slavePath_)),
       showsParity_(other.showsParity_),
       showsStopBits_(other.showsStopBits_),
-      showsDataBits_(other.showsDataBits_),
-      inbound_(std::move(other.inbound_)),
-      outbound_(std::move(other.outbound_)) {}
+      showsDataBits_(other.showsDataBits_) {}
 
 PtyServer::~PtyServer() {
   if (slave_ >= 0) close(slave_);
@@ -176,14 +162,6 @@ HostLine PtyServer::ReadHostLine() const {
 }
 
 bool PtyServer::ClearExclusive() const { return ioctl(slave_, TIOCNXCL) == 0; }
-
-LineSettings PtyServer::HostFraming(const HostLine& host, const LineSettings& module) const {
-  LineSettings framing = module;
-  if (host.baud > 0) framing.baud = host.baud;
-  if (host.parity) framing.parity = *host.parity;
-  if (host.stopBits) framing.stop = *host.stopBits == 2 ? StopBits::Two : StopBits::One;
-  return framing;
-}
 
 // Puts the module's frames on the master side as their bytes fall due, and logs them.
 class PtyServer::Writer final : public OutboundWire::Sink {
@@ -242,47 +220,17 @@ int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
     log << std::flush;
   };
 
-  model.OnFrame([&log](std::span<const std::uint8_t> frame) {
-    log << "rx " << codec::GetHEXString(frame) << '\n';
-  });
-  // The sink refers to log: take it away again on every way out.
-  struct Unhook {
-    Tw17Model& model;
-    ~Unhook() { model.OnFrame({}); }
-  } unhook{model};
-
-  // The model's clock runs at the wire's moments, which may lie ahead of the steady clock while
-  // the tool's bytes are still "on the wire"; it never goes back.
-  Nanos modelNs = SteadyNs();
-  Nanos lastInbound = modelNs;
-  const Nanos replyDelay = static_cast<Nanos>(options.replyDelayMs) * 1'000'000;
-  const auto queue = [&](std::vector<Output> outputs) {
-    for (Output& output : outputs) {
-      const Nanos earliest = output.kind == Output::Kind::Reply
-                                 ? lastInbound + TimingOf(output.line).interFrame + replyDelay
-                                 : modelNs;
-      outbound_.Queue(std::move(output), earliest);
-    }
-  };
-  const auto passTo = [&](Nanos t) {
-    modelNs = std::max(modelNs, t);
-    queue(model.Advance(TickOf(modelNs)));
-  };
+  WireLink link(model, options, SteadyNs(), log);
   Writer writer(*this, log);
 
   std::array<std::uint8_t, 512> buffer{};
   while (true) {
-    Nanos now = SteadyNs();
-    passTo(now);
+    const Nanos now = SteadyNs();
+    link.PassTo(now);
     reportChanges();
-    outbound_.Pump(now, writer);
+    link.Send(now, writer);
 
-    // Wake for the model's next event or the wire's next byte, whichever comes first.
-    // (The model counts whole milliseconds: its next event is that many after the current one.)
-    Nanos wake = modelNs - modelNs % 1'000'000 +
-                 static_cast<Nanos>(model.MsUntilNextEvent()) * 1'000'000;
-    if (const auto due = outbound_.NextDue()) wake = std::min(wake, *due);
-    const Nanos wait = std::max<Nanos>(0, wake - now);
+    const Nanos wait = std::max<Nanos>(0, link.NextWake() - now);
     const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
                            static_cast<long>(wait % 1'000'000'000)};
     pollfd fds[2] = {{master_, POLLIN, 0}, {controlFd, POLLIN, 0}};
@@ -326,46 +274,10 @@ int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
       return 1;
     }
     if (count == 0) continue;
-    // Bring the model to the moment of the read first: a reboot that ended meanwhile must not
-    // make these bytes "lost", nor the old line settings judge them.
-    now = SteadyNs();
-    passTo(now);
+    link.Hear(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count)),
+              SteadyNs(), ReadHostLine());
     reportChanges();
-    const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(count));
-    const HostLine host = ReadHostLine();
-    const LineSettings hostFraming = HostFraming(host, model.ActiveLine());
-    const InboundWire::Piece piece =
-        inbound_.Arrive(now, bytes.size(), TimingOf(hostFraming).character);
-    // The adapter hears each byte as the tool's transmitter puts it on the wire.
-    if (options.echo) {
-      outbound_.Queue(Output{Bytes(bytes.begin(), bytes.end()), hostFraming, Output::Kind::Echo},
-                      piece.start);
-    }
-    if (!model.Rebooting() && !LineMatches(model.ActiveLine(), host)) {
-      log << "rx ignored (tool at " << Describe(host) << ", module at "
-          << Describe(model.ActiveLine()) << "): " << codec::GetHEXString(bytes) << '\n';
-      continue;
-    }
-    Bytes lost;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const Nanos arrival = piece.ArrivalOf(i);
-      passTo(arrival);
-      if (i == 0 && options.strictTiming && piece.silenceBefore && model.BufferedBytes() > 0 &&
-          *piece.silenceBefore > TimingOf(model.ActiveLine()).interCharacter) {
-        log << "rx dropped (a silence of " << Millis(*piece.silenceBefore)
-            << " inside the frame, more than 1.5 characters): "
-            << codec::GetHEXString(model.DropFrameInMaking()) << '\n';
-      }
-      if (model.Rebooting()) {
-        lost.push_back(bytes[i]);
-        continue;
-      }
-      lastInbound = arrival;
-      queue(model.Receive(bytes.subspan(i, 1), TickOf(modelNs)));
-    }
-    if (!lost.empty()) log << "rx lost (module rebooting): " << codec::GetHEXString(lost) << '\n';
-    reportChanges();
-    outbound_.Pump(SteadyNs(), writer);
+    link.Send(SteadyNs(), writer);
   }
 }
 

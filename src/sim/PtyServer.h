@@ -6,18 +6,15 @@
 // delivered only when they match too (a mismatched frame would arrive as garbage; it is dropped
 // and logged instead).
 //
-// A pty carries bytes at no speed at all, so the server times them as a wire would
-// (WireTiming.h): the tool's bytes reach the model one by one, each one character of the tool's
-// framing after the one before (parity and stop bits as far as the pty shows them, else the
-// module's); the module's frames are written byte by byte at its own framing and rate, a reply
-// beginning 3.5 characters (t3.5) plus the reply delay after the request's last byte. With
-// strict timing a frame broken by a silence of more than 1.5 characters (t1.5) is dropped, as
-// a standard RTU slave does; by default the model's own, more lenient framing decides.
+// A pty carries bytes at no speed at all, so the server times them as a wire would, through a
+// WireLink (WireLink.h): the tool's bytes reach the model a character apart, the module's frames
+// are written byte by byte at its framing and rate, a reply beginning t3.5 plus the reply delay
+// after the request's last byte; strict timing and the echo as told there.
 //
 // Logged to the given stream in hexadecimal: every frame the module takes in ("rx "), each as a
-// whole however the bytes came, and every frame it sends ("tx ", "tx auto ") once its last
-// byte is out; bytes refused for the line settings or a reboot are logged as they were read,
-// and a frame dropped for its timing as "rx dropped".
+// whole however the bytes came, and every frame that goes out ("tx ", "tx auto ", "echo ") once
+// its last byte is out; bytes refused for the line settings or a reboot are logged as they
+// were read, and a frame dropped for its timing as "rx dropped".
 #pragma once
 
 #include <cstdint>
@@ -27,7 +24,7 @@
 #include <string>
 
 #include "sim/Tw17Model.h"
-#include "sim/WireTiming.h"
+#include "sim/WireLink.h"
 
 namespace sim {
 
@@ -47,14 +44,7 @@ class PtyServer {
 
   const std::string& SlavePath() const { return slavePath_; }
 
-  struct RunOptions {
-    std::uint32_t replyDelayMs = 0;  // on top of t3.5
-    bool strictTiming = false;
-    // Send every byte read back as the tool's transmitter puts it on the wire (at the tool's
-    // rate, whatever the module's settings), before the module's answer: an RS-485 adapter
-    // whose receiver hears its own transmitter. Logged "echo ".
-    bool echo = false;
-  };
+  using RunOptions = WireLink::Options;
 
   // Serves until a stop request arrives on controlFd (the signal self-pipe: kStopRequest, or
   // its end) or the pty fails. kReleaseRequest clears the terminal's exclusive mode and serves
@@ -77,8 +67,6 @@ class PtyServer {
   PtyServer(int master, int slave, std::string slavePath);
 
   class Writer;
-  // The tool's framing as far as the pty shows it, the module's where it does not.
-  LineSettings HostFraming(const HostLine& host, const LineSettings& module) const;
 
   int master_ = -1;
   int slave_ = -1;
@@ -88,8 +76,6 @@ class PtyServer {
   bool showsParity_ = false;
   bool showsStopBits_ = false;
   bool showsDataBits_ = false;
-  InboundWire inbound_;
-  OutboundWire outbound_;
 };
 
 }  // namespace sim
