@@ -53,15 +53,17 @@ void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF outline, int corner) {
   DeleteObject(pen);
 }
 
+// Text from (x, y); with a width, centred in [x, x + width).
 void Text(HDC dc, const wchar_t* text, int x, int y, int pixels, bool bold, COLORREF colour,
-          const wchar_t* face = L"Tahoma") {
+          const wchar_t* face = L"Tahoma", int width = 0) {
   HFONT font = CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
-  TextOutW(dc, x, y, text, static_cast<int>(wcslen(text)));
+  RECT r{x, y, width > 0 ? x + width : x + 4000, y + pixels * 2};
+  DrawTextW(dc, text, -1, &r, DT_NOCLIP | DT_SINGLELINE | (width > 0 ? DT_CENTER : DT_LEFT));
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -85,8 +87,10 @@ void Module(HDC dc, const RECT& r) {
   Box(dc, r, RGB(236, 239, 243), RGB(60, 70, 80), 20);
   const RECT label{r.left + 18, r.top + 30, r.right - 18, r.top + 150};
   Box(dc, label, RGB(20, 60, 120), RGB(20, 60, 120), 12);
-  Text(dc, L"TW17", label.left + 38, label.top + 14, 40, true, RGB(255, 255, 255));
-  Text(dc, L"RS-485  MODBUS", label.left + 22, label.top + 78, 14, false, RGB(255, 255, 255));
+  const int labelWidth = label.right - label.left;
+  Text(dc, L"TW17", label.left, label.top + 14, 40, true, RGB(255, 255, 255), L"Tahoma", labelWidth);
+  Text(dc, L"RS-485  MODBUS", label.left, label.top + 78, 14, false, RGB(255, 255, 255), L"Tahoma",
+       labelWidth);
   const COLORREF leds[] = {RGB(60, 220, 60), RGB(250, 180, 30)};
   for (int i = 0; i < 2; ++i) {
     const int x = r.left + 40 + i * 36;

@@ -7,6 +7,11 @@
 //
 //   tw17_program_driver.exe COMn HARDWARE_ID      prints one line per check, then
 //                                                 "program: P passed, F failed"; exit 0 if F is 0
+//   tw17_program_driver.exe --where CLASS         waits for a visible window of that class
+//                                                 (TW17Splash, TW17MainWindow) and prints
+//                                                 "X Y WIDTH HEIGHT" of it (for screenshots)
+//   tw17_program_driver.exe --demo COMn           opens COMn and presses a few read buttons,
+//                                                 leaving the window open (for screenshots)
 #include <windows.h>
 
 #include <chrono>
@@ -115,7 +120,42 @@ bool InRange(const std::string& text, double lo, double hi) {
 
 }  // namespace
 
+// Waits for a visible window of the class; prints its place and size.
+int Where(const char* cls) {
+  HWND found = nullptr;
+  if (!WaitFor([&] {
+        found = FindWindowW(Widen(cls).c_str(), nullptr);
+        return found != nullptr && IsWindowVisible(found);
+      }, 30000)) {
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(found, &r);
+  std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return 0;
+}
+
+int Demo(const std::string& port) {
+  HWND main = nullptr;
+  if (!WaitFor([&] {
+        main = FindWindowW(L"TW17MainWindow", nullptr);
+        return main != nullptr && IsWindowVisible(main) && FindWindowW(L"TW17Splash", nullptr) == nullptr;
+      }, 30000)) {
+    return 1;
+  }
+  const Remote w(main);
+  if (!w.Pick("ComboPort", port) || !w.Pick("Combt", "9600")) return 1;
+  w.SetText("Slaveaddr", "1");
+  SendMessageW(w.Control("cmdOpenPort"), BM_CLICK, 0, 0);
+  for (const char* button : {"Command8", "Command11", "Command20", "Command7", "Command35", "Command26"}) {
+    if (!w.PressAndAwaitReply(button)) return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--where") return Where(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--demo") return Demo(argv[2]);
   if (argc < 3) {
     std::fprintf(stderr, "usage: tw17_program_driver COMn HARDWARE_ID\n");
     return 2;
