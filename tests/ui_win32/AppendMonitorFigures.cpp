@@ -1,6 +1,7 @@
 // Measures the Win32 monitor box's append (window::MainView::AppendMonitor on the real edit
 // control) when the box already holds N lines, for the figures of docs/performance.md: prints
-// one line per N with the mean time of an append of a frame line. Not a test: timings vary.
+// the mean time of an append of a frame line per N, with the window shown and hidden. Not a
+// test: timings vary.   wine win32_append_figures.exe [SAMPLES]
 #include <windows.h>
 #undef AddPort  // winspool's, not the simulated library's
 
@@ -42,35 +43,16 @@ int main(int argc, char** argv) {
     std::wstring text;
     for (int i = 0; i < lines; ++i) text += i % 2 ? L"01 03 02 00 FD 79 C5\r\n" : L"接收: \r\n";
     SetWindowTextW(window.Control("txtMonitor"), text.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i) window.AppendMonitor(i % 2 ? "01 03 02 00 FD 79 C5" : "接收: ");
-    const auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    std::printf("append at %d lines: %.1f us\n", lines, us / samples);
-    HWND box = window.Control("txtMonitor");
-    if (argc > 2) {
-      HFONT f = CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
-      SendMessageW(box, WM_SETFONT, (WPARAM)f, TRUE);
+    // Shown (the box redraws after each append), then hidden (the edit control's own work).
+    for (const bool shown : {true, false}) {
+      ::ShowWindow(window.Handle(), shown ? SW_SHOW : SW_HIDE);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < samples; ++i) window.AppendMonitor(i % 2 ? "01 03 02 00 FD 79 C5" : "接收: ");
+      const auto us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      std::printf("append at %d lines, window %s: %.1f us\n", lines, shown ? "shown" : "hidden",
+                  us / samples);
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i) {
-      const int end = GetWindowTextLengthW(box);
-      SendMessageW(box, EM_SETSEL, end, end);
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i) {
-      SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"abc\r\n"));
-    }
-    const auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < samples; ++i) SendMessageW(box, EM_SCROLLCARET, 0, 0);
-    const auto t3 = std::chrono::steady_clock::now();
-    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
-    for (int i = 0; i < samples; ++i) {
-      SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"abc\r\n"));
-    }
-    const auto t4 = std::chrono::steady_clock::now();
-    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
-    auto per = [samples](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count() / samples; };
-    std::printf("  setsel %.1f replacesel %.1f scrollcaret %.1f replacesel-noredraw %.1f\n", per(t0, t1), per(t1, t2), per(t2, t3), per(t3, t4));
   }
   return 0;
 }
