@@ -7,11 +7,7 @@
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
-#include "codec/FrameCodec.h"
-#include "detect/DetectionController.h"
-#include "detect/cAutoComm.h"
 #include "device/ScriptValues.h"
-#include "serial/Global.h"
 
 namespace cli {
 
@@ -311,71 +307,43 @@ int RunDetect(Context& c) {
   } else {
     ports = c.env.Ports();
   }
-  auto probe = codec::GetByteArrForHexString(detect::kProbeText, " ").value_or(codec::Bytes{});
-  codec::AppendCRC(probe);
-  std::vector<std::int32_t> rates;
-  for (const auto rate : codec::initArr_Long(detect::kBaudListText).value_or(
-           std::vector<std::int32_t>{})) {
-    rates.push_back(rate);
-  }
-
   struct Found {
     PortInfo port;
-    client::Line line;
-    int station;
+    Detected where;
   };
   std::vector<Found> found;
   for (const auto& port : ports) {
-    for (const std::int32_t rate : rates) {
-      if (c.env.Interrupted()) break;
-      client::Line tryLine = *line;
-      tryLine.rate = rate;
-      Connection connection;
-      connection.port = port;
-      connection.line = tryLine;
-      connection.station = 0;
-      connection.client.retries = 0;
-      connection.trace = c.args.Has("trace");
-      Session session(c.env, connection);
-      c.env.Err() << port.name << " " << client::Describe(tryLine) << ": " << std::flush;
-      serial::InitCodeTables();
-      if (serial::BaudToCode(rate) < 0) {
-        c.env.Err() << "the serial library cannot set this rate\n";
-        continue;
-      }
-      if (!session.Open(why)) {
-        c.env.Err() << why << "\n";
-        break;
-      }
-      const client::Result result =
-          session.Client().TryOnce(probe, session.Client().TimeoutMs(probe));
-      if (result.Ok()) {
-        c.env.Err() << "station " << int{result.reply[0]} << " answers\n";
-        found.push_back({port, tryLine, result.reply[0]});
-        break;
-      }
-      c.env.Err() << (result.outcome == client::Outcome::Exception ? "refused the probe"
-                                                                   : "no answer")
-                  << "\n";
-      if (result.outcome == client::Outcome::PortLost) break;
+    if (c.env.Interrupted()) break;
+    Connection connection;
+    connection.port = port;
+    connection.line = *line;
+    connection.station = 0;
+    connection.client.retries = 0;
+    connection.trace = c.args.Has("trace");
+    Session session(c.env, connection);
+    if (!session.Open(why)) {
+      c.env.Err() << why << "\n";
+      continue;
     }
+    const auto where = Detect(session, *line, &c.env.Err(), [&] { return c.env.Interrupted(); });
+    if (where) found.push_back({port, *where});
   }
   if (c.json) {
     std::string json = "{\"found\": [";
     for (std::size_t i = 0; i < found.size(); ++i) {
       json += std::string(i ? ", " : "") + "{\"port\": " + Json(found[i].port.name) +
               ", \"device\": " + Json(found[i].port.device) +
-              ", \"rate\": " + std::to_string(found[i].line.rate) +
-              ", \"line\": " + Json(client::Describe(found[i].line)) +
-              ", \"station\": " + std::to_string(found[i].station) + "}";
+              ", \"rate\": " + std::to_string(found[i].where.line.rate) +
+              ", \"line\": " + Json(client::Describe(found[i].where.line)) +
+              ", \"station\": " + std::to_string(found[i].where.station) + "}";
     }
     c.env.Out() << json << "]}\n";
   } else {
     if (found.empty()) c.env.Out() << "no module answered\n";
     for (const auto& f : found) {
-      c.env.Out() << f.port.name << "  " << client::Describe(f.line) << "  station "
-                  << f.station << (f.port.device.empty() ? "" : "  (" + f.port.device + ")")
-                  << "\n";
+      c.env.Out() << f.port.name << "  " << client::Describe(f.where.line) << "  station "
+                  << int{f.where.station}
+                  << (f.port.device.empty() ? "" : "  (" + f.port.device + ")") << "\n";
     }
   }
   return found.empty() ? kExitFailed : kExitOk;

@@ -197,6 +197,7 @@ int RunProvision(Context& c) {
   auto entries = LoadProfile(c, c.args.operands[0], status);
   if (!entries) return status;
   const std::string record = c.args.Get("record").value_or("");
+  const bool detectOthers = c.args.Has("detect");
 
   // One session per port, all at the factory settings the line options give.
   std::vector<std::unique_ptr<Session>> sessions;
@@ -244,7 +245,11 @@ int RunProvision(Context& c) {
       std::string why;
       session.SetLine(factory[i].line, why);
       session.SetStation(factory[i].station);
-      const Reading id = session.Read(idRegister);
+      Reading id = session.Read(idRegister);
+      if (!id.result.Ok() && id.result.outcome != client::Outcome::PortLost && detectOthers &&
+          Detect(session, factory[i].line, nullptr, [&] { return c.env.Interrupted(); })) {
+        id = session.Read(idRegister);
+      }
       if (id.result.outcome == client::Outcome::PortLost) {
         c.env.Err() << "tw17ctl provision: " << factory[i].port.name << " has gone\n";
         return kExitFailed;

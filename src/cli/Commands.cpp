@@ -31,6 +31,7 @@ constexpr OptionSpec kProvisionOptions[] = {
     {"record", "FILE", "append one CSV line per module to FILE"},
     {"count", "N", "stop after N modules (default: until Ctrl-C)"},
     {"port", "COMn|PATH", "a port to serve; give it once for each port", true},
+    {"detect", "", "also take modules at other settings, found as detect finds them"},
 };
 constexpr OptionSpec kLogOptions[] = {
     {"every", "SECONDS", "time between two samples (default 1)"},
@@ -85,7 +86,8 @@ constexpr Command kCommands[] = {
      "given), applies the profile with station N, restarts it, verifies it at its new\n"
      "settings and prints one line (hardware ID, station, result); then waits for the next\n"
      "module (another hardware ID) and gives it N+1, until Ctrl-C or --count. Several\n"
-     "--port options serve several ports in turn.\n",
+     "--port options serve several ports in turn. With --detect a module that does not\n"
+     "answer at the factory settings is looked for at every rate (station 0), as detect does.\n",
      kProvisionOptions, true, RunProvision},
     {"log", "log [NAME...]", "log values with time stamps until Ctrl-C or --duration",
      "Reads the named registers (default: temperature) every --every seconds and prints\n"

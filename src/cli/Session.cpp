@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <ostream>
+#include <vector>
+
+#include "detect/DetectionController.h"
+#include "serial/Global.h"
 
 namespace cli {
 
@@ -166,6 +170,42 @@ client::Result Session::WriteFixed(const device::FixedCommand& command) {
 std::string Session::Where() const {
   return connection_.port.name + " " + client::Describe(connection_.line) + " station " +
          std::to_string(connection_.station);
+}
+
+std::optional<Detected> Detect(Session& session, const client::Line& base,
+                               std::ostream* progress, const std::function<bool()>& interrupted) {
+  auto probe = codec::GetByteArrForHexString(detect::kProbeText, " ").value_or(codec::Bytes{});
+  codec::AppendCRC(probe);
+  serial::InitCodeTables();
+  for (const std::int32_t rate : codec::initArr_Long(detect::kBaudListText)
+                                     .value_or(std::vector<std::int32_t>{})) {
+    if (interrupted()) break;
+    client::Line line = base;
+    line.rate = rate;
+    if (progress) *progress << session.Settings().port.name << " " << client::Describe(line) << ": ";
+    std::string why;
+    if (serial::BaudToCode(rate) < 0) {
+      if (progress) *progress << "the serial library cannot set this rate\n";
+      continue;
+    }
+    if (!session.SetLine(line, why)) {
+      if (progress) *progress << why << "\n";
+      continue;
+    }
+    const client::Result result = session.Client().TryOnce(probe, session.Client().TimeoutMs(probe));
+    if (result.Ok()) {
+      if (progress) *progress << "station " << int{result.reply[0]} << " answers\n";
+      session.SetStation(result.reply[0]);
+      return Detected{line, result.reply[0]};
+    }
+    if (progress) {
+      *progress << (result.outcome == client::Outcome::Exception ? "refused the probe"
+                                                                 : "no answer")
+                << "\n";
+    }
+    if (result.outcome == client::Outcome::PortLost) break;
+  }
+  return std::nullopt;
 }
 
 std::string TraceLine(const client::TraceEvent& event) {

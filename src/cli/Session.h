@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +84,18 @@ class Session {
   client::SerialPort port_;
   std::unique_ptr<client::RtuClient> client_;
 };
+
+// Where the window's detection finds a module on an open session's port: the rates 300 to
+// 115200 in turn, at the base line's parity and stop bits, the probe a read of registers 0 to
+// 4 at station 0, one try each. Rates the serial library cannot set are skipped. Progress
+// lines ("COM1 9600 8N1: no answer") go to progress when it is set. On a find the session is
+// left at that line and station; otherwise at the last rate tried.
+struct Detected {
+  client::Line line;
+  std::uint8_t station = 0;
+};
+std::optional<Detected> Detect(Session& session, const client::Line& base,
+                               std::ostream* progress, const std::function<bool()>& interrupted);
 
 // Text for --trace: "[  1234 ms] tx 01 03 00 00 00 01 84 0A".
 std::string TraceLine(const client::TraceEvent& event);

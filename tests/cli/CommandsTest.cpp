@@ -89,6 +89,17 @@ TEST_F(CliTest, WriteReadsEachValueBack) {
   EXPECT_EQ(m.model.Register(device::registers::kSensorCorrection), 0xFFFB);
 }
 
+TEST_F(CliTest, NoVerifyWritesOnlyAndTraceShowsEveryFrame) {
+  AddModule(1);
+  const RunResult r = Run({"write", "sensor_type=K", "--no-verify", "--trace"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Sent(), std::vector<std::string>{"01 06 00 07 00 10 39 C7"});
+  EXPECT_THAT(r.out, HasSubstr("K  written\n"));
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\[ +\d+ ms\] tx 01 06 00 07 00 10 39 C7\n)"
+                                                  R"(\[ +\d+ ms\] rx 01 06 00 07 00 10 39 C7\n)")))
+      << r.err;
+}
+
 // A module that refuses: its echo of the second write is turned into exception 03.
 TEST_F(CliTest, AWriteTheModuleRefusesStopsTheRunAndNamesWhatWasNotWritten) {
   SimModule& m = AddModule(1);
@@ -238,6 +249,22 @@ TEST_F(CliTest, ProvisionServesSeveralPortsInTurn) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(modules[1]->model.ActiveStation(), 5);
   EXPECT_EQ(modules[2]->model.ActiveStation(), 6);
+}
+
+TEST_F(CliTest, ProvisionWithDetectTakesAModuleAtOtherSettingsOnce) {
+  sim::ModuleConfig config;
+  config.station = 9;
+  config.baudIndex = 7;  // 38400
+  AddModule(1, config);
+  env.files["p.txt"] = "sensor_type=K\nbaud=9600\n";
+  env.interruptAtMs = 60'000;
+  const RunResult r = Run({"provision", "p.txt", "--first-station", "5", "--detect"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Found at 38400 station 9, set up as station 5 at 9600; found again there and left alone.
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("COM1  hardware ID [0-9]+  station 5  ok\n")))
+      << r.out;
+  EXPECT_EQ(modules[1]->model.ActiveStation(), 5);
+  EXPECT_EQ(modules[1]->model.ActiveLine().baud, 9600);
 }
 
 TEST_F(CliTest, ProvisionStopsAtCtrlC) {
