@@ -344,8 +344,10 @@ std::vector<double> ByteTimes(int fd, const Bytes& request, std::size_t want, in
 }
 
 // The reply is paced like a wire: the request's 8 characters, 3.5 characters of turnaround and
-// one character pass before the first reply byte, six more before the last. Real time can only
-// make these later, so the test checks that they are not earlier (85% of an 8N1 line).
+// one character pass before the first reply byte, one more before each next. Each byte is
+// checked against its own time since the request: a busy machine can only make a byte readable
+// later, never earlier (85% of an 8N1 line), whereas the span between two bytes shrinks when the
+// first one is read late.
 TEST(TwSimProgram, RepliesComeAtTheLinesPaceAfterTheTurnaround) {
   struct Rate {
     const char* baud;
@@ -365,8 +367,10 @@ TEST(TwSimProgram, RepliesComeAtTheLinesPaceAfterTheTurnaround) {
     const std::vector<double> times = ByteTimes(fd, kReadTemperature, 7, 3000);
     close(fd);
     ASSERT_EQ(times.size(), 7U) << rate.baud;
-    EXPECT_GE(times.front(), 0.85 * (8 + 3.5 + 1) * rate.character) << rate.baud;
-    EXPECT_GE(times.back() - times.front(), 0.85 * 6 * rate.character) << rate.baud;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      EXPECT_GE(times[i], 0.85 * (8 + 3.5 + 1 + static_cast<double>(i)) * rate.character)
+          << rate.baud << " byte " << i;
+    }
     EXPECT_EQ(sim.Terminate(5000), 0);
   }
 }
@@ -387,9 +391,15 @@ TEST(TwSimProgram, TheEchoComesAtTheToolsPaceBeforeTheAnswer) {
   const std::vector<double> times = ByteTimes(fd, kReadTemperature, 15, 3000);
   close(fd);
   ASSERT_EQ(times.size(), 15U);
-  EXPECT_GE(times[0], 0.85 * kCharacter);
-  EXPECT_GE(times[7] - times[0], 0.85 * 7 * kCharacter);
-  EXPECT_GE(times[8] - times[7], 0.85 * (3.5 + 1) * kCharacter);
+  // Each byte against its own time since the request (see above): the echo's bytes one
+  // character apart, the answer's first 3.5 characters and one after the echo's last.
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_GE(times[i], 0.85 * static_cast<double>(i + 1) * kCharacter) << "echo byte " << i;
+  }
+  for (std::size_t i = 8; i < times.size(); ++i) {
+    EXPECT_GE(times[i], 0.85 * (8 + 3.5 + static_cast<double>(i - 7)) * kCharacter)
+        << "answer byte " << i - 8;
+  }
   EXPECT_EQ(sim.Terminate(5000), 0);
   const std::string log = sim.Log();
   EXPECT_LT(log.find("echo 01 03 00 00 00 01 84 0A"), log.find("tx 01 03 02 ")) << log;
