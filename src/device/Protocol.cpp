@@ -224,6 +224,12 @@ void Protocol::ParseReply() {
   ++takeCount_;
   // Handle this take even if a modal box below lets another take replace ReplyData.
   const codec::Bytes take = ReplyData_;
+  HandleTake(take);
+  matcher_.TakeDone();
+  ExpireRequests();
+}
+
+void Protocol::HandleTake(const codec::Bytes& take) {
   if (take.size() < 2) return;
   if (take.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
 
@@ -240,7 +246,6 @@ void Protocol::ParseReply() {
   for (std::size_t i = 0; i < frames.size(); ++i) {
     HandleFrame(bytes.subspan(frames[i].offset, frames[i].length), matches[i]);
   }
-  ExpireRequests();
 }
 
 void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match) {

@@ -127,6 +127,8 @@ class Protocol {
   // Selected index, or the index of the entry equal to the typed text; -1 when neither.
   int ResolvedListIndex(std::string_view list) const;
   std::optional<ValueBytes> WriteValue(const WriteCommand& command, int listIndex) const;
+  // Splits a take into frames (or drops it) and handles each.
+  void HandleTake(const codec::Bytes& take);
   void HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match);
   void DecodeByKind(int kind, const codec::Bytes& reply);
   // A frame of the module's automatic sending: its temperature into "TC".

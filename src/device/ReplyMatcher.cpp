@@ -81,9 +81,12 @@ std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
     const auto next = i + 1 < frames.size() ? frameAt(frames[i + 1]) : std::span<const std::uint8_t>{};
     matches.push_back(MatchOne(frame, frames[i].offset + frames[i].length, next, opening));
   }
+  return matches;
+}
+
+void ReplyMatcher::TakeDone() {
   // Whatever comes in later takes came after every request still waiting.
   for (Request& request : requests_) request.gatheredBefore = 0;
-  return matches;
 }
 
 int ReplyMatcher::Expire(std::uint32_t nowTick) {

@@ -60,6 +60,8 @@ class ReplyMatcher {
   // The roles of the frames of one take, received on opening number `opening`, in order.
   std::vector<FrameMatch> Match(std::span<const std::uint8_t> take,
                                 const std::vector<codec::FrameSpan>& frames, std::uint32_t opening);
+  // Every take ends with this, matched or dropped: what comes later came after every request.
+  void TakeDone();
 
   // Removes the requests sent kExpiryMs or longer before nowTick; returns how many of them had
   // no answer at all.

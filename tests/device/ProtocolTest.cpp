@@ -509,6 +509,21 @@ TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse)
   EXPECT_EQ(rig.protocol->ReplyKind(), 19);
 }
 
+TEST_F(ReplyTiming, BytesGatheredBeforeAPressCannotAnswerItButLaterTakesCan) {
+  // Noise is in and waits for its take when the read goes out; the take is dropped.
+  rig.ModuleSends("55 AA 13 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A");
+  ASSERT_TRUE(rig.time.RunUntil([&] { return !onCommAt.empty(); }, 1000));
+  rig.time.AdvanceBy(100);
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  rig.time.AdvanceBy(400);
+  ASSERT_EQ(rig.protocol->ReplyData().size(), 20u);
+  // The reply, in a take of its own, is shorter than what came before the press.
+  rig.ModuleSends(ReadReply("00 07"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), "7");
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
+}
+
 TEST_F(ReplyTiming, TwoQuickPressesOfOneButtonTakeTwoReplies) {
   ASSERT_TRUE(rig.protocol->Press("Command20"));
   ASSERT_TRUE(rig.protocol->Press("Command20"));

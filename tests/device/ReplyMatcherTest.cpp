@@ -42,7 +42,9 @@ std::vector<FrameMatch> Take(ReplyMatcher& matcher, const std::vector<Bytes>& fr
     spans.push_back({take.size(), f.size()});
     take.insert(take.end(), f.begin(), f.end());
   }
-  return matcher.Match(take, spans, opening);
+  auto matches = matcher.Match(take, spans, opening);
+  matcher.TakeDone();
+  return matches;
 }
 
 std::string Describe(const FrameMatch& m) {
