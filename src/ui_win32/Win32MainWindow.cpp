@@ -88,7 +88,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
                           100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32MainWindow::WndProc));
-  if (!fixedDpi_) dpi_ = static_cast<int>(GetDpiForWindow(hwnd_));
+  if (!fixedDpi_) dpi_ = WindowDpi(hwnd_);
   if (dpi_ <= 0) dpi_ = 96;
 
   CreateControls();

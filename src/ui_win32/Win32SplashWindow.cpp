@@ -43,7 +43,7 @@ Win32SplashWindow::Win32SplashWindow(window::Module1& module, std::unique_ptr<pl
                           0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32SplashWindow::WndProc));
-  dpi_ = dpi > 0 ? dpi : static_cast<int>(GetDpiForWindow(hwnd_));
+  dpi_ = dpi > 0 ? dpi : WindowDpi(hwnd_);
   if (dpi_ <= 0) dpi_ = 96;
   SetWindowPos(hwnd_, nullptr, 0, 0, window::TwipsToPixels(window::kSplashWidthTwips, dpi_),
                window::TwipsToPixels(window::kSplashHeightTwips, dpi_),
