@@ -83,8 +83,16 @@ int RunLog(Context& c) {
                 << (listen ? " from the module's automatic sending" : "") << " (Ctrl-C to stop)\n";
   }
 
-  const std::uint32_t start = c.env.Clock().Ticks();
-  const auto elapsed = [&] { return static_cast<std::uint64_t>(c.env.Clock().Ticks() - start); };
+  // Milliseconds since the start, summed from tick differences so that a log longer than the
+  // 32-bit tick's 49.7 days keeps counting.
+  std::uint32_t lastTick = c.env.Clock().Ticks();
+  std::uint64_t total = 0;
+  const auto elapsed = [&] {
+    const std::uint32_t now = c.env.Clock().Ticks();
+    total += static_cast<std::uint32_t>(now - lastTick);
+    lastTick = now;
+    return total;
+  };
   const auto over = [&] {
     return c.env.Interrupted() || (durationMs && elapsed() >= *durationMs);
   };

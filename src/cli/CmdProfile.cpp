@@ -210,7 +210,6 @@ int RunProvision(Context& c) {
     std::string why;
     auto connection = ConnectionFrom(one, c.env, why);
     if (!connection) return UsageError(c, why);
-    connection->client.retries = 0;
     auto session = std::make_unique<Session>(c.env, *connection);
     if (!session->Open(why)) {
       c.env.Err() << "tw17ctl provision: " << why << "\n";
@@ -245,7 +244,8 @@ int RunProvision(Context& c) {
       std::string why;
       session.SetLine(factory[i].line, why);
       session.SetStation(factory[i].station);
-      Reading id = session.Read(idRegister);
+      // An idle look: one try at the factory settings (then, asked to, at every rate).
+      Reading id = session.Read(idRegister, true);
       if (!id.result.Ok() && id.result.outcome != client::Outcome::PortLost && detectOthers &&
           Detect(session, factory[i].line, nullptr, [&] { return c.env.Interrupted(); })) {
         id = session.Read(idRegister);

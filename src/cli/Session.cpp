@@ -143,10 +143,15 @@ bool Session::SetLine(const client::Line& line, std::string& why) {
   return true;
 }
 
-Reading Session::Read(const device::Register& r) {
+Reading Session::Read(const device::Register& r, bool once) {
   Reading reading;
   reading.reg = &r;
-  reading.result = client_->Read(connection_.station, r.address);
+  if (once) {
+    const client::Bytes request = client::ReadRequest(connection_.station, r.address);
+    reading.result = client_->TryOnce(request, client_->TimeoutMs(request));
+  } else {
+    reading.result = client_->Read(connection_.station, r.address);
+  }
   if (reading.result.Ok()) reading.shown = device::ShowValue(r, reading.result.Value());
   return reading;
 }

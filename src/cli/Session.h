@@ -67,7 +67,8 @@ class Session {
   // New line settings for the open port.
   bool SetLine(const client::Line& line, std::string& why);
 
-  Reading Read(const device::Register& r);
+  // once: a single try (no retries), as an idle look for a module does.
+  Reading Read(const device::Register& r, bool once = false);
   WriteReport Write(const device::Register& r, std::uint16_t raw, bool verify);
   client::Result WriteFixed(const device::FixedCommand& command);
 

@@ -311,6 +311,14 @@ TEST_F(CliTest, LogPollsAtItsPaceAndAppendsCsv) {
   EXPECT_EQ(CountLines(csv), 6);
 }
 
+TEST_F(CliTest, LogKeepsItsPaceAcrossTheTickWrap) {
+  AddModule(1);  // the virtual tick wraps 65.5 s in
+  const RunResult r = Run({"log", "--every", "10", "--duration", "100"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountLines(r.out), 10);
+  EXPECT_THAT(r.out, HasSubstr("2026-12-31 00:01:30."));
+}
+
 TEST_F(CliTest, LogListenTakesTheAutomaticFramesAtATenthOfASecond) {
   AddModule(1);
   ASSERT_EQ(Run({"write", "autosend_interval=1", "autosend_protocol=protocol2"}).status, 0);
