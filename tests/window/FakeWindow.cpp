@@ -42,7 +42,9 @@ void FakeWindow::Click(std::string_view button) {
 void FakeWindow::Pick(std::string_view list, int index) {
   const Control* c = Find(list);
   ASSERT_NE(c, nullptr) << list;
-  if (c->enabled) EXPECT_TRUE(SetListIndex(list, index)) << list << " " << index;
+  if (c->enabled) {
+    EXPECT_TRUE(SetListIndex(list, index)) << list << " " << index;
+  }
 }
 
 void FakeWindow::Type(std::string_view control, const std::string& text) {
