@@ -203,7 +203,7 @@ void Protocol::oComm_OnComm() {
 void Protocol::oComm_OnPoll() {
   if (ReplyKind_ == kIntakeOffKind || matcher_.Outstanding() == 0) return;
   // An answer may be arriving or waiting for its take; its request is not given up meanwhile.
-  if (!oComm_.RxIdle() || oComm_.DataLen() > 0 || Timer1_.Enabled() || takeAtBurstEnd_) return;
+  if (!oComm_.RxIdle() || Timer1_.Enabled() || takeAtBurstEnd_) return;
   ExpireRequests();
 }
 

@@ -583,6 +583,16 @@ TEST_F(ReplyTiming, KindMinusOneTurnsTheIntakeOff) {
   EXPECT_EQ(rig.protocol->ReplyData().size(), 14u);
 }
 
+TEST_F(ReplyTiming, BytesLeftWaitingWhileTheIntakeWasOffDoNotHoldOffNoAnswer) {
+  rig.protocol->SetReplyKind(-1);
+  rig.ModuleSends(ReadReply("00 FD"));
+  rig.Settle();
+  ASSERT_EQ(rig.oComm.DataLen(), 7);  // nobody takes them until the next burst
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  rig.time.AdvanceBy(2100);
+  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+}
+
 TEST_F(ReplyTiming, TheWindowsTickHandlerRunsBeforeALaterSubscriber) {
   // A detector subscribes after the protocol and re-arms the timer on its tick.
   auto detector = rig.Timer1.Tick.Subscribe([this] { rig.Timer1.SetEnabled(true); });
