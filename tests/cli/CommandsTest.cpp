@@ -100,17 +100,21 @@ TEST_F(CliTest, NoVerifyWritesOnlyAndTraceShowsEveryFrame) {
       << r.err;
 }
 
-// A module that refuses: its echo of the second write is turned into exception 03.
-TEST_F(CliTest, AWriteTheModuleRefusesStopsTheRunAndNamesWhatWasNotWritten) {
-  SimModule& m = AddModule(1);
-  m.peer.SetFilter([](const sim::Output& o) {
-    if (o.frame.size() == 8 && o.frame[1] == 0x06 && o.frame[3] == 0x04) {
+// A module that refuses every write to the register at address: its echo becomes exception 03.
+void RefuseWritesTo(SimModule& m, std::uint16_t address) {
+  m.peer.SetFilter([address](const sim::Output& o) {
+    if (o.frame.size() == 8 && o.frame[1] == 0x06 && o.frame[2] == (address >> 8) &&
+        o.frame[3] == (address & 0xFF)) {
       codec::Bytes refusal{o.frame[0], 0x86, 0x03};
       codec::AppendCRC(refusal);
       return refusal;
     }
     return o.frame;
   });
+}
+
+TEST_F(CliTest, AWriteTheModuleRefusesStopsTheRunAndNamesWhatWasNotWritten) {
+  RefuseWritesTo(AddModule(1), device::registers::kSensorCorrection);
   const RunResult r =
       Run({"write", "sensor_type=J", "sensor_correction=1", "cold_junction_correction=1"});
   EXPECT_EQ(r.status, 1);
@@ -196,6 +200,17 @@ TEST_F(CliTest, APortThatVanishesMidApplyStopsItWithWhatWasWritten) {
   EXPECT_THAT(r.err, HasSubstr("stopped: sensor_correction=0.3: the port has gone"));
   EXPECT_THAT(r.err, HasSubstr("written:     sensor_type\n"));
   EXPECT_THAT(r.err, HasSubstr("not written: sensor_correction cold_junction_correction\n"));
+}
+
+TEST_F(CliTest, AnApplyTheModuleRefusesHalfwaySaysWhatWasWritten) {
+  RefuseWritesTo(AddModule(1), device::registers::kPwmUpperTemperature);
+  env.files["p.txt"] = "sensor_type=J\npwm_upper=90\npwm_lower=10\nstation=4\n";
+  const RunResult r = Run({"apply", "p.txt", "--restart"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("stopped: pwm_upper=90: the module refused (exception 3"));
+  EXPECT_THAT(r.err, HasSubstr("written:     sensor_type\n"));
+  EXPECT_THAT(r.err, HasSubstr("not written: pwm_upper pwm_lower station\n"));
+  EXPECT_EQ(Sent().back().substr(0, 17), "01 06 02 1C 03 84");  // no restart after it
 }
 
 TEST_F(CliTest, SaveThenApplyGivesTheSameSettings) {
