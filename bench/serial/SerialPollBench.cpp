@@ -1,5 +1,6 @@
-// One tick of cComm's receive poll, with 1024 bytes waiting and with none: the time per tick,
-// and the heap allocations per tick, counted by the benchmarks' allocation counter. The
+// One tick of cComm's receive poll, with 1024 bytes waiting, with none, and every other tick a
+// whole frame (so that every quiet tick looks for the frame boundary that ends a burst): the
+// time per tick, and the heap allocations per tick, counted by the benchmarks' allocation counter. The
 // program fails (exit status 1) when any measured tick allocated, so that the short run under
 // CTest guards the rule that a poll allocates nothing.
 #include <benchmark/benchmark.h>
@@ -35,8 +36,22 @@ class WaitingBytesLibrary : public testsupport::QuietSerialLibrary {
   int waiting_;
 };
 
-void PollTick(benchmark::State& state, int waiting) {
-  WaitingBytesLibrary library(waiting);
+// Every other read finds one whole reply frame, the others nothing.
+class FrameEveryOtherReadLibrary : public testsupport::QuietSerialLibrary {
+ public:
+  int sio_read(int, std::uint8_t* buffer, int length) override {
+    static constexpr std::uint8_t kFrame[] = {0x01, 0x03, 0x02, 0x00, 0xFD, 0x79, 0xC5};
+    if ((reads_++ % 2) != 0 || length < static_cast<int>(sizeof kFrame)) return 0;
+    std::memcpy(buffer, kFrame, sizeof kFrame);
+    return static_cast<int>(sizeof kFrame);
+  }
+
+ private:
+  std::uint64_t reads_ = 0;
+};
+
+template <class Library>
+void PollTickOn(benchmark::State& state, Library& library) {
   testsupport::HandTimer timer;
   testsupport::HandClock clock;
   serial::cComm comm(library, clock);
@@ -74,11 +89,21 @@ void PollTick(benchmark::State& state, int waiting) {
   benchmark::DoNotOptimize(onComm);
 }
 
+void PollTick(benchmark::State& state, int waiting) {
+  WaitingBytesLibrary library(waiting);
+  PollTickOn(state, library);
+}
+
 void BM_PollTick1024BytesWaiting(benchmark::State& state) { PollTick(state, 1024); }
 void BM_PollTickNothingWaiting(benchmark::State& state) { PollTick(state, 0); }
+void BM_PollTickFrameEveryOtherTick(benchmark::State& state) {
+  FrameEveryOtherReadLibrary library;
+  PollTickOn(state, library);
+}
 
 BENCHMARK(BM_PollTick1024BytesWaiting);
 BENCHMARK(BM_PollTickNothingWaiting);
+BENCHMARK(BM_PollTickFrameEveryOtherTick);
 
 }  // namespace
 

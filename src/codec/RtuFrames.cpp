@@ -73,8 +73,9 @@ bool EndsInWholeFrames(std::span<const std::uint8_t> bytes) {
   // back as the window reaches: whole frames from there on are enough.
   const std::size_t window = std::min(bytes.size(), kMaxFrameLength);
   const auto tail = bytes.last(window);
-  // ends[p]: tail[p..] splits into whole frames.
-  std::vector<bool> ends(window + 1, false);
+  // ends[p]: tail[p..] splits into whole frames. On the stack: the receive poll asks this and
+  // must not allocate.
+  std::array<bool, kMaxFrameLength + 1> ends{};
   ends[window] = true;
   for (std::size_t p = window - 2; p-- > 0;) {
     const auto rest = tail.subspan(p);

@@ -30,7 +30,8 @@ std::optional<std::vector<FrameSpan>> SplitFrames(std::span<const std::uint8_t> 
 
 // True when the bytes end in one or more whole frames back to back, whatever stands before them
 // (a frame broken by noise, say): some start within the last kMaxFrameLength bytes splits the
-// rest into whole frames. Cost bounded by that window, whatever the length of bytes.
+// rest into whole frames. Cost bounded by that window, whatever the length of bytes; allocates
+// nothing.
 inline constexpr std::size_t kMaxFrameLength = 5 + 255;
 bool EndsInWholeFrames(std::span<const std::uint8_t> bytes);
 
