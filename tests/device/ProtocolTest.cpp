@@ -421,7 +421,7 @@ class ReplyTiming : public testing::Test {
   platform::Subscription onComm_;
 };
 
-TEST_F(ReplyTiming, ParseReplyRuns300msAfterTheLastOnComm) {
+TEST_F(ReplyTiming, ParseReplyRuns300msAfterItsOnComm) {
   ASSERT_TRUE(rig.protocol->Press("Command8"));
   rig.time.AdvanceBy(20);
   rig.ModuleSends(ReadReply("00 FD"));
