@@ -138,7 +138,9 @@ ShownValue ShowValue(const Register& r, std::uint16_t raw) {
       if (raw == registers::kTemperatureError) return {std::string(kErrorText), "null", true};
       [[fallthrough]];
     case Decoding::SignedTenths: {
-      const std::string text = TenthsText(value, ".");
+      // Always one decimal (the window leaves out a zero tenth): columns and logs line up.
+      std::string text = TenthsText(value, ".");
+      if (value % 10 == 0) text += ".0";
       return {text, text};
     }
     case Decoding::Unsigned16:

@@ -1,5 +1,5 @@
 // Register values as a script or a technician types and reads them: the command-line face of
-// the catalogue. Reading follows the window's decodings (tenths with one decimal, the error
+// the catalogue. Reading follows the window's decodings (tenths always with one decimal, the error
 // marker, list registers by their entry); writing follows the window's encodings and refuses
 // what the window refuses, plus values outside the stated limit and the list entries the PC
 // side cannot run ("43000" baud, "1.5" stop bits). Number text uses '.' as decimal separator.
@@ -15,8 +15,8 @@
 namespace device {
 
 struct ShownValue {
-  std::string text;   // "25.3", "9600", "K", "on"; for the error marker "错误"
-  std::string json;   // a JSON value: 25.3, 9600, "K", "on", null for the error marker
+  std::string text;   // "25.3", "25.0", "9600", "K", "on"; for the error marker "错误"
+  std::string json;   // a JSON value: 25.3, 25.0, 9600, "K", "on", null for the error marker
   bool error = false; // the module's error marker
   bool known = true;  // false for a list index or sensor code that has no entry
 };

@@ -75,7 +75,8 @@ TEST(ScriptValues, ShownValuesFollowTheWindowsDecodings) {
   } cases[] = {
       {"temperature", 0x00FD, "25.3", "25.3", false},
       {"temperature", 0xFFFB, "-0.5", "-0.5", false},
-      {"temperature", 0x00FA, "25", "25", false},
+      {"temperature", 0x00FA, "25.0", "25.0", false},
+      {"temperature", 0x0000, "0.0", "0.0", false},
       {"temperature", 0xF800, "错误", "null", true},
       {"sensor_correction", 0xF800, "-204.8", "-204.8", false},  // no error marker there
       {"autosend_interval", 0x010A, "10", "10", false},           // the low byte only
