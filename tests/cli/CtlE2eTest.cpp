@@ -1,6 +1,7 @@
 // The real tw17ctl against the real tw17-sim on pseudo-terminals, in real time (each run
 // bounded): every sub-command once as a user runs it, and the bad input that must send nothing.
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -188,6 +189,20 @@ TEST_F(CtlE2e, LogPollsAtItsPace) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GE(Lines(r.out), 4);
   EXPECT_LE(Lines(r.out), 5);
+}
+
+TEST_F(CtlE2e, CtrlCEndsALogCleanly) {
+  Sim();
+  const std::string csv = File("ctrlc.csv");
+  CtlProcess log({"log", "--every", "0.1", "--csv", csv}, Ports());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Lines(log.Out()) < 3 && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 5);
+  log.Signal(SIGINT);
+  const auto status = log.Wait(5000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << log.Err();
+  EXPECT_THAT(log.Err(), HasSubstr(" samples\n"));
+  EXPECT_EQ(Lines(Slurp(csv)), Lines(log.Out()) + 1);  // every sample shown is in the file
 }
 
 TEST_F(CtlE2e, FixedCommandsAndDetect) {

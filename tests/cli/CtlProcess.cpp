@@ -84,6 +84,10 @@ std::optional<int> CtlProcess::Wait(int waitMs) {
   }
 }
 
+void CtlProcess::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
 std::string CtlProcess::Out() const { return Slurp(dir_ + "/out"); }
 std::string CtlProcess::Err() const { return Slurp(dir_ + "/err"); }
 

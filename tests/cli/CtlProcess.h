@@ -22,6 +22,8 @@ class CtlProcess {
   std::string Out() const;
   std::string Err() const;
   bool Started() const { return pid_ > 0; }
+  // Sends sig (SIGINT: Ctrl-C) while it runs.
+  void Signal(int sig);
 
  private:
   std::string dir_;
