@@ -111,12 +111,6 @@ class FuzzView : public device::View {
     return it->second.entries[static_cast<std::size_t>(index)];
   }
   void SetFillColor(std::string_view, std::uint32_t colour) override { lastColour = colour; }
-  bool SelectListText(std::string_view control, std::string_view text) override {
-    for (int i = 0; i < ListCount(control); ++i) {
-      if (ListItem(control, i) == text) return SetListIndex(control, i);
-    }
-    return false;
-  }
   bool IsEnabled(std::string_view) const override { return true; }
   void SetEnabled(std::string_view, bool) override {}
   void AppendMonitor(const std::string& text) override { monitor.push_back(text); }

@@ -61,7 +61,6 @@ class BenchView final : public device::View {
   int ListCount(std::string_view) const override { return 0; }
   std::string ListItem(std::string_view, int) const override { return {}; }
   void SetFillColor(std::string_view, std::uint32_t) override {}
-  bool SelectListText(std::string_view, std::string_view) override { return false; }
   bool IsEnabled(std::string_view) const override { return true; }
   void SetEnabled(std::string_view, bool) override {}
   void AppendMonitor(const std::string& text) override {

@@ -25,8 +25,14 @@ class View {
   // Setting the selection raises the list's click/change events as a user's pick would.
   virtual bool SetListIndex(std::string_view control, int index) = 0;
   // Selects the first entry whose text equals text; returns false and leaves the selection
-  // unchanged when no entry does.
-  virtual bool SelectListText(std::string_view control, std::string_view text) = 0;
+  // unchanged when no entry does. A front end may answer faster from its own list.
+  virtual bool SelectListText(std::string_view control, std::string_view text) {
+    const int count = ListCount(control);
+    for (int i = 0; i < count; ++i) {
+      if (ListItem(control, i) == text) return SetListIndex(control, i);
+    }
+    return false;
+  }
   virtual int ListCount(std::string_view control) const = 0;
   virtual std::string ListItem(std::string_view control, int index) const = 0;
 

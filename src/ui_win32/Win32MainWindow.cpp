@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "ui_win32/Win32Seams.h"
+#include "ui_win32/Win32Screen.h"
 #include "ui_win32/Win32Text.h"
 #include "window/MonitorFile.h"
 #include "window/WebAddress.h"
@@ -596,15 +597,7 @@ void Win32MainWindow::SetFocus(std::string_view control) {
 void Win32MainWindow::Present() {
   if (!presented_) {
     presented_ = true;
-    RECT area{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    RECT outer{};
-    GetWindowRect(hwnd_, &outer);
-    const int w = outer.right - outer.left;
-    const int h = outer.bottom - outer.top;
-    SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnWorkArea(hwnd_);
   }
   ::ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui_win32/SplashPicture.h"
+#include "ui_win32/Win32Screen.h"
 #include "ui_win32/Win32Text.h"
 #include "window/Layout.h"
 #include "window/WebAddress.h"
@@ -120,14 +121,7 @@ void Win32SplashWindow::SetLinkColour(std::uint32_t colour) {
 }
 
 void Win32SplashWindow::ShowSplash() {
-  RECT area{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  RECT outer{};
-  GetWindowRect(hwnd_, &outer);
-  const int w = outer.right - outer.left;
-  const int h = outer.bottom - outer.top;
-  SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - w) / 2,
-               area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CentreOnWorkArea(hwnd_);
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
 }

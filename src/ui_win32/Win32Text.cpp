@@ -22,17 +22,4 @@ std::string Narrow(std::wstring_view utf16) {
   return out;
 }
 
-int WindowDpi(HWND hwnd) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  int dpi = getDpiForWindow != nullptr ? static_cast<int>(getDpiForWindow(hwnd)) : 0;
-  if (dpi <= 0) {
-    HDC dc = GetDC(nullptr);
-    dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-  }
-  return dpi > 0 ? dpi : 96;
-}
-
 }  // namespace ui_win32

@@ -11,21 +11,13 @@
 #include <string>
 
 #include "support/AppFakes.h"
+#include "support/PanelStates.h"
 #include "ui_qt/QtMainWindow.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 
 namespace apptest {
 
-using Names = std::set<std::string>;
-
-inline const Names kPanelControls = {"ComboPort", "cmdOpenPort", "cmdClosePort", "Combt",
-                                     "StopBit",   "Parity",      "Command1"};
-inline const Names kClosedState = {"ComboPort", "cmdOpenPort", "Combt",
-                                   "StopBit",   "Parity",      "Command1"};
-inline const Names kOpenState = {"cmdClosePort"};
-// After a failed open the line settings stay changeable: like Closed.
-inline const Names kOpenFailedState = kClosedState;
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/AppFakes.h"
+#include "support/PanelStates.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 #include "ui_win32/Win32MainWindow.h"
@@ -23,15 +24,12 @@
 
 namespace win32test {
 
-using Names = std::set<std::string>;
+using apptest::kClosedState;
+using apptest::kOpenState;
+using apptest::kPanelControls;
 using apptest::MemoryStore;
+using apptest::Names;
 using apptest::RecordingDialogs;
-
-inline const Names kPanelControls = {"ComboPort", "cmdOpenPort", "cmdClosePort", "Combt",
-                                     "StopBit",   "Parity",      "Command1"};
-inline const Names kClosedState = {"ComboPort", "cmdOpenPort", "Combt",
-                                   "StopBit",   "Parity",      "Command1"};
-inline const Names kOpenState = {"cmdClosePort"};
 
 // Lets the window's posted messages run.
 inline void Pump() {

@@ -111,15 +111,6 @@ bool FakeWindow::SetListIndex(std::string_view control, int index) {
   return true;
 }
 
-bool FakeWindow::SelectListText(std::string_view control, std::string_view text) {
-  const Control* c = Find(control);
-  if (c == nullptr || !IsList(*c)) return false;
-  for (std::size_t i = 0; i < c->entries.size(); ++i) {
-    if (c->entries[i].text == text) return SetListIndex(control, static_cast<int>(i));
-  }
-  return false;
-}
-
 int FakeWindow::ListCount(std::string_view control) const {
   const auto it = controls_.find(control);
   return it == controls_.end() ? 0 : static_cast<int>(it->second.entries.size());

@@ -63,7 +63,6 @@ class FakeWindow final : public window::MainView {
   void SetText(std::string_view control, const std::string& text) override;
   int ListIndex(std::string_view control) const override;
   bool SetListIndex(std::string_view control, int index) override;
-  bool SelectListText(std::string_view control, std::string_view text) override;
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;

@@ -10,6 +10,7 @@
 
 #include "FakeWindow.h"
 #include "support/AppFakes.h"
+#include "support/PanelStates.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 
@@ -18,15 +19,11 @@ namespace windowtest {
 using apptest::Box;
 using apptest::MemoryStore;
 using apptest::RecordingDialogs;
-using Names = std::set<std::string>;
-
-inline const Names kPanelControls = {"ComboPort", "cmdOpenPort", "cmdClosePort", "Combt",
-                                     "StopBit",   "Parity",      "Command1"};
-inline const Names kClosedState = {"ComboPort", "cmdOpenPort", "Combt",
-                                   "StopBit",   "Parity",      "Command1"};
-inline const Names kOpenState = {"cmdClosePort"};
-// After a failed open the line settings stay changeable: like Closed.
-inline const Names kOpenFailedState = kClosedState;
+using apptest::kClosedState;
+using apptest::kOpenFailedState;
+using apptest::kOpenState;
+using apptest::kPanelControls;
+using apptest::Names;
 
 class ModelTest : public ::testing::Test {
  protected:
