@@ -57,6 +57,7 @@ window::CommandLineAnswer ReadCommandLine(const std::string& program) {
   window::HelpFacts facts;
   facts.program = program;
   facts.portsFromEnvironment = false;
+  facts.qtOptions = false;
   facts.settingsLocation = "HKEY_CURRENT_USER\\Software\\" + program + "\\Config";
   return window::ReadCommandLine(views, facts);
 }

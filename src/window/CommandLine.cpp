@@ -37,16 +37,16 @@ CommandLineAnswer Exit(int status, std::string out, std::string err) {
 std::string_view Version() { return TW17_VERSION; }
 
 std::string HelpText(const HelpFacts& facts) {
-  std::string text = "usage: " + facts.program + " [--help | --version] [Qt options]\n" +
-                     facts.program +
+  std::string text = "usage: " + facts.program + " [--help | --version]" +
+                     (facts.qtOptions ? " [Qt options]" : "") + "\n" + facts.program +
                      " configures and debugs a TW17 temperature transmitter, a Modbus RTU slave\n"
                      "on an RS-485 line: its window opens a serial port, reads and writes the\n"
                      "module's settings one register at a time and shows every frame in hex.\n"
                      "\n"
                      "  --help      show this text\n"
-                     "  --version   show the program's version\n"
-                     "Qt's own options (-platform NAME, -style NAME, -reverse, ...) go to Qt.\n"
-                     "\n";
+                     "  --version   show the program's version\n";
+  if (facts.qtOptions) text += "Qt's own options (-platform NAME, -style NAME, -reverse, ...) go to Qt.\n";
+  text += "\n";
   if (facts.portsFromEnvironment) {
     text +=
         "Serial ports: the list shows the serial devices present as COM1, COM2, ..., USB\n"
@@ -77,7 +77,7 @@ CommandLineAnswer ReadCommandLine(std::span<const std::string_view> args, const 
     const std::size_t equals = name.find('=');
     const bool inlineValue = equals != std::string_view::npos;
     if (inlineValue) name = name.substr(0, equals);
-    const QtOption* option = FindQtOption(name);
+    const QtOption* option = facts.qtOptions ? FindQtOption(name) : nullptr;
     if (option == nullptr || (inlineValue && !option->takesValue)) {
       return Exit(2, {}, facts.program + ": unknown option '" + std::string(arg) + "'\n" + tryHelp);
     }

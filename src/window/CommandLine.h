@@ -20,6 +20,7 @@ struct HelpFacts {
   // Where the two stored choices live: a file path, or a registry key on Windows.
   std::string settingsLocation;
   bool portsFromEnvironment = true;  // TW17_SERIAL_PORTS is read (POSIX)
+  bool qtOptions = true;  // Qt's own options are taken (the Qt program; not tw17.exe on Win32)
 };
 
 struct CommandLineAnswer {

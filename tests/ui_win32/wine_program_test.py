@@ -55,6 +55,18 @@ def main():
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
 
+        # The command line is answered before any window: --version, and a refused option.
+        cli_checks = []
+        for args, status, text in ((["--version"], 0, "tw17 1.0"),
+                                   (["--bogus"], 2, "tw17: unknown option '--bogus'")):
+            out_path = os.path.join(LOGS, "program-cli.log")
+            with open(out_path, "w") as out:
+                rc = subprocess.run(["wine", EXE] + args, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=60, check=False).returncode
+            said = open(out_path, encoding="utf-8", errors="replace").read()
+            cli_checks.append((rc == status and text in said,
+                               "tw17.exe %s: status %d, %r" % (" ".join(args), rc, said.strip())))
+
         started = time.time()
         tool = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL,
                                 stdout=open(os.path.join(LOGS, "program-tw17.log"), "w"),
@@ -79,6 +91,10 @@ def main():
         else:
             print("PASS tw17.exe ended (status %d) %.1f s after its start" % (tool_rc, took))
             passed += 1
+        for ok, what in cli_checks:
+            print(("PASS " if ok else "FAIL ") + what)
+            passed += ok
+            failed += not ok
         if rc != 0 and failed == 0:
             failed = 1
         print("wine-program: %d passed, %d failed" % (passed, failed))

@@ -91,4 +91,21 @@ TEST(CommandLineTest, NoArgumentsOrQtsOwnOptionsOpenTheWindow) {
   }
 }
 
+// tw17.exe on Win32 has no Qt: its help names no Qt options and it refuses them.
+TEST(CommandLineTest, WithoutQtTheQtOptionsAreUnknown) {
+  window::HelpFacts facts = kFacts;
+  facts.qtOptions = false;
+  facts.portsFromEnvironment = false;
+  const std::string help = window::HelpText(facts);
+  EXPECT_NE(help.find("usage: tw17 [--help | --version]\n"), std::string::npos) << help;
+  EXPECT_EQ(help.find("Qt"), std::string::npos) << help;
+  const std::vector<std::string_view> args{"-style", "fusion"};
+  const CommandLineAnswer answer = window::ReadCommandLine(args, facts);
+  EXPECT_EQ(answer.action, CommandLineAnswer::Action::Exit);
+  EXPECT_EQ(answer.status, 2);
+  EXPECT_EQ(answer.err, "tw17: unknown option '-style'\nTry 'tw17 --help'.\n");
+  EXPECT_EQ(window::ReadCommandLine(std::vector<std::string_view>{}, facts).action,
+            CommandLineAnswer::Action::OpenWindow);
+}
+
 }  // namespace
