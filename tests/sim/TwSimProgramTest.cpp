@@ -520,8 +520,9 @@ TEST(TwSimProgram, EchoesWhatItHearsAndSendsOnItsOwnFromTheStart) {
   const Bytes echoed = port.Transact(kReadTemperature, 8, 2000);
   ASSERT_GE(echoed.size(), 8U);
   EXPECT_EQ(Bytes(echoed.begin(), echoed.begin() + 8), kReadTemperature);
-  EXPECT_NE(sim.Log().find("echo 01 03 00 00 00 01 84 0A"), std::string::npos) << sim.Log();
+  // The simulator logs the echo after its last byte is out, so look once it has ended.
   EXPECT_EQ(sim.Terminate(5000), 0);
+  EXPECT_NE(sim.Log().find("echo 01 03 00 00 00 01 84 0A"), std::string::npos) << sim.Log();
 }
 
 TEST(TwSimProgram, RejectsABadCommandLine) {

@@ -167,8 +167,10 @@ int PosixSerialLibrary::sio_close(int port) {
   // The exclusive flag belongs to the terminal, not to our descriptor: another descriptor
   // (a simulator's, say) may keep the terminal alive after we close.
   ::ioctl(state.fd, TIOCNXCL);
-  ::close(state.fd);  // releases the flock
+  // The lock goes first: once the descriptor is closed the device may be gone and its name
+  // (a pty's number) given to a new device, which our lock must not keep shut.
   uucp::Release(state.lockPath);
+  ::close(state.fd);  // releases the flock
   return 0;
 }
 
