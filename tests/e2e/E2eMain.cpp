@@ -6,12 +6,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ui_qt/Artwork.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tw17-e2e-config-XXXXXX"));
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication application(argc, argv);
+  ui_qt::ApplyClassicStyle();  // as the program looks
   QCoreApplication::setApplicationName(QStringLiteral("tw17-e2e"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

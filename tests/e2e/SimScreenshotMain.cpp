@@ -17,6 +17,7 @@
 
 #include "SimProcess.h"
 #include "platform/SteadyTickClock.h"
+#include "ui_qt/Artwork.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtMainWindow.h"
 #include "serial/SystemSerialLibrary.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication application(argc, argv);
+  ui_qt::ApplyClassicStyle();  // as the program looks
   QCoreApplication::setApplicationName(QStringLiteral("tw17"));
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
   if (!QDir().mkpath(dir.path())) return 1;
