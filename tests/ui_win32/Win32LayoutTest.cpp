@@ -140,3 +140,31 @@ INSTANTIATE_TEST_SUITE_P(Dpi, Win32LayoutTest, ::testing::Values(96, 144),
 
 }  // namespace
 }  // namespace win32test
+
+namespace win32test {
+namespace {
+
+// Moved to a monitor of another dpi, the window lays itself out again at that dpi.
+class Win32DpiChangeTest : public Win32WindowTest {};
+
+TEST_F(Win32DpiChangeTest, WmDpiChangedLaysTheWindowOutAgain) {
+  library.AddPort(1);
+  Start(0);  // the window's own dpi: the prefix's 96
+  ASSERT_EQ(window->Dpi(), 96);
+  RECT suggested{100, 100, 1200, 1000};
+  SendMessageW(window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window->Dpi(), 144);
+  RECT client{};
+  GetClientRect(window->Handle(), &client);
+  EXPECT_EQ(client.right, MulDiv(window::kClientWidthDip, 144, 96));
+  const RECT button = InClient(window->Handle(), Control("Command8"));
+  EXPECT_EQ(button.left, ((240 + 2160) * 144 + 720) / 1440);
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control("Command8"), WM_GETFONT, 0, 0)), sizeof lf,
+             &lf);
+  EXPECT_EQ(-lf.lfHeight, static_cast<int>(std::lround(window::kWindowFontPt * 144 / 72.0)));
+}
+
+}  // namespace
+}  // namespace win32test
