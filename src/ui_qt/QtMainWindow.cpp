@@ -1,5 +1,6 @@
 #include "ui_qt/QtMainWindow.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "ui_qt/Artwork.h"
 #include "ui_qt/MonitorBox.h"
@@ -38,6 +40,22 @@ Qt::Alignment ToQt(TextAlign align) {
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+// A drop-down list whose open list shows every entry whole. Qt widens the open list to the
+// widest entry only when the closed one is narrower than that, and then forgets the open list's
+// scroll bar, which cut "PT1000" to "P…0". Entries may change (the port list), so it is fitted
+// at every opening.
+class ListBox final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QAbstractItemView* list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
+                          2 * list->frameWidth());
+    QComboBox::showPopup();
+  }
+};
 
 }  // namespace
 
@@ -96,7 +114,7 @@ void QtMainWindow::BuildControls() {
         break;
       case ControlKind::DropDownList:
       case ControlKind::DropDownCombo: {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new ListBox(parent);
         const bool typed = c.kind == ControlKind::DropDownCombo;
         combo->setEditable(typed);
         if (typed) combo->setInsertPolicy(QComboBox::NoInsert);

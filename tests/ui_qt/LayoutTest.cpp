@@ -1,5 +1,6 @@
 // The main window as built from the layout table: names, kinds, captions, entries, tips, places,
 // sizes, fonts and visibility; plus facts about the window checked independently of the table.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -238,6 +239,27 @@ TEST_F(LayoutTest, TextsRenderInASongStyleFontAndFit) {
       EXPECT_LE(metrics.height(), w->height()) << c.name;
     }
   }
+}
+
+// The open list shows every entry whole too: its scroll bar must not eat the room of the widest
+// entry ("PT1000" once showed as "P…0").
+TEST_F(LayoutTest, EveryEntryFitsTheOpenList) {
+  int checked = 0;
+  for (const window::ControlRow& c : window::kMainLayout) {
+    auto* combo = qobject_cast<QComboBox*>(window->Control(c.name));
+    if (combo == nullptr || !combo->isVisible() || combo->count() == 0) continue;
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible()) << c.name;
+    for (int row = 0; row < combo->count(); ++row) {
+      const QModelIndex index = list->model()->index(row, combo->modelColumn());
+      EXPECT_LE(list->sizeHintForIndex(index).width(), list->viewport()->width())
+          << c.name << " " << combo->itemText(row).toStdString();
+    }
+    combo->hidePopup();
+    ++checked;
+  }
+  EXPECT_GE(checked, 6);  // the port panel's and the module's lists
 }
 
 TEST_F(LayoutTest, ViewReadsAndWritesControlsByName) {

@@ -29,7 +29,11 @@ PORT = 5
 
 
 def main():
-    sim_log = open(os.path.join(LOGS, "program-sim.log"), "w+")
+    # The simulator writes its log through a descriptor of its own; reading it through another
+    # one leaves the writer's file position alone (a shared one, moved back by a seek, would
+    # let later lines overwrite the first).
+    sim_log_path = os.path.join(LOGS, "program-sim.log")
+    sim_log = open(sim_log_path, "w")
     sim = subprocess.Popen([SIM], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=sim_log,
                            text=True)
     tool = None
@@ -38,9 +42,8 @@ def main():
         deadline = time.time() + 10
         hardware_id = None
         while hardware_id is None and time.time() < deadline:
-            sim_log.flush()
-            sim_log.seek(0)
-            found = re.search(r"hardware ID (\d+)", sim_log.read())
+            with open(sim_log_path, encoding="utf-8", errors="replace") as reading:
+                found = re.search(r"hardware ID (\d+)", reading.read())
             hardware_id = found.group(1) if found else None
             time.sleep(0.05)
         if not terminal.startswith("/dev/") or hardware_id is None:
