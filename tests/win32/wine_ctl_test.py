@@ -14,6 +14,7 @@ A pty carries no parity, so the line settings checked here are rate and stop bit
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -105,6 +106,18 @@ class WineCtlTest(unittest.TestCase):
         self.assertEqual(rc, 0, out + err)
         self.assertIn("Restarted; found again at COM5 19200 8N2 station 6", out)
         self.assertIn("Verified 4 settings.", out)
+
+    def test_a_profile_named_in_any_script(self):
+        # Hangul is outside the Chinese ANSI code page this prefix runs in: only the wide
+        # command line and wide file names carry it.
+        folder = tempfile.mkdtemp(suffix="-配置-한글")
+        self.addCleanup(shutil.rmtree, folder)
+        profile = os.path.join(folder, "模块.txt")
+        with open(profile, "w", encoding="utf-8") as out:
+            out.write("sensor_type=J\n")
+        rc, out, err = ctl("apply", "Z:" + profile.replace("/", "\\"), "--port", "COM5")
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("Verified 1 settings.", out)
 
     def test_a_port_that_is_not_there(self):
         rc, _, err = ctl("read", "--port", "COM9")
