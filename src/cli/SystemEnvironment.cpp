@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/SteadyTickClock.h"
+#include "platform/Utf8Path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,13 +30,6 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
-
-// Paths arrive as UTF-8 (on Windows from the wide command line), so that a folder or profile
-// named in Chinese opens there too, not only in a matching ANSI code page.
-std::filesystem::path FromUtf8(const std::string& path) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
 
 std::string ErrorText() {
   const std::error_code code(errno, std::generic_category());
@@ -153,7 +147,7 @@ class SystemEnvironment final : public Environment {
   }
 
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override {
-    std::ifstream in(FromUtf8(path), std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     if (!in) {
       why = ErrorText();
       return false;
@@ -172,7 +166,7 @@ class SystemEnvironment final : public Environment {
 
   bool FileExists(const std::string& path) override {
     std::error_code ignored;
-    return std::filesystem::exists(FromUtf8(path), ignored);
+    return std::filesystem::exists(platform::PathFromUtf8(path), ignored);
   }
 
   std::ostream& Out() override { return std::cout; }
@@ -181,7 +175,7 @@ class SystemEnvironment final : public Environment {
  private:
   bool Put(const std::string& path, const std::string& text, std::ios::openmode mode,
            std::string& why) {
-    std::ofstream out(FromUtf8(path), mode);
+    std::ofstream out(platform::PathFromUtf8(path), mode);
     if (!out) {
       why = ErrorText();
       return false;

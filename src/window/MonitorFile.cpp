@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Utf8Path.h"
+
 namespace window {
 namespace {
 
@@ -33,12 +35,6 @@ std::string CauseOf(int error) {
   return "写入失败 (" + std::string(std::strerror(error)) + ")";
 }
 
-std::filesystem::path FromUtf8(const std::string& path) {
-  // char8_t makes the conversion UTF-8 on every platform (wide on Windows).
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
-
 }  // namespace
 
 std::string ToCrLf(std::string_view text) {
@@ -62,7 +58,7 @@ std::optional<std::string> WriteMonitorFile(const std::string& path, std::string
   if (path.empty()) return CauseOf(ENOENT);
   const std::string content = ToCrLf(text);
   errno = 0;
-  std::ofstream file(FromUtf8(path), std::ios::binary | std::ios::trunc);
+  std::ofstream file(platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!file.is_open()) return CauseOf(errno);
   errno = 0;
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
