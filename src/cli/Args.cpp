@@ -18,19 +18,15 @@ std::vector<std::string> Args::All(std::string_view name) const {
   return it == options.end() ? std::vector<std::string>{} : it->second;
 }
 
-namespace {
-
-const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const auto& spec : specs) {
-    if (spec.name == name) return &spec;
+const OptionDef* FindOption(std::span<const OptionDef> defs, std::string_view name) {
+  for (const auto& def : defs) {
+    if (def.name == name) return &def;
   }
   return nullptr;
 }
 
-}  // namespace
-
 std::optional<Args> ParseArgs(
-    std::span<const std::string> argv, std::span<const OptionSpec> known,
+    std::span<const std::string> argv, std::span<const OptionDef> known,
     const std::function<bool(std::string_view command, std::string_view option)>& allowed,
     std::string& why) {
   Args args;
@@ -60,13 +56,13 @@ std::optional<Args> ParseArgs(
     }
     const auto eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const OptionSpec* spec = Find(known, name);
-    if (spec == nullptr) {
+    const OptionDef* def = FindOption(known, name);
+    if (def == nullptr) {
       why = "unknown option --" + name;
       return std::nullopt;
     }
     std::string value;
-    if (spec->valueName.empty()) {
+    if (def->valueName.empty()) {
       if (eq != std::string::npos) {
         why = "--" + name + " takes no value";
         return std::nullopt;
@@ -76,11 +72,11 @@ std::optional<Args> ParseArgs(
     } else if (i + 1 < argv.size()) {
       value = argv[++i];
     } else {
-      why = "--" + name + " needs a value (" + std::string(spec->valueName) + ")";
+      why = "--" + name + " needs a value (" + std::string(def->valueName) + ")";
       return std::nullopt;
     }
     auto& values = args.options[name];
-    if (!values.empty() && !spec->repeatable) {
+    if (!values.empty() && !def->repeatable) {
       why = "--" + name + " is given twice";
       return std::nullopt;
     }

@@ -14,7 +14,7 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;       // without "--"
   std::string_view valueName;  // "" for a flag
   std::string_view help;
@@ -31,12 +31,15 @@ struct Args {
   std::vector<std::string> All(std::string_view name) const;
 };
 
+// The option of that name among defs; nullptr when there is none.
+const OptionDef* FindOption(std::span<const OptionDef> defs, std::string_view name);
+
 // Splits argv[1..] into the command (the first operand), its operands and its options. An
 // option's name tells whether it takes a value (known: every option of every command, with
 // the same meaning wherever it appears); allowed(command, name) tells whether the command
 // takes it. "--help" and "-h" are always accepted. nullopt with why on a usage error.
 std::optional<Args> ParseArgs(
-    std::span<const std::string> argv, std::span<const OptionSpec> known,
+    std::span<const std::string> argv, std::span<const OptionDef> known,
     const std::function<bool(std::string_view command, std::string_view option)>& allowed,
     std::string& why);
 

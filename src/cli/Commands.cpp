@@ -6,7 +6,7 @@ namespace cli {
 
 namespace {
 
-constexpr OptionSpec kCommonOptions[] = {
+constexpr OptionDef kCommonOptions[] = {
     {"port", "COMn|PATH", "serial port (default: the only one present)"},
     {"baud", "RATE", "line rate (default 9600)"},
     {"parity", "none|even|odd", "parity (default none)"},
@@ -17,29 +17,29 @@ constexpr OptionSpec kCommonOptions[] = {
     {"trace", "", "print every frame in hex with a millisecond time stamp on stderr"},
 };
 // --json is taken by every command.
-constexpr OptionSpec kJsonOption[] = {{"json", "", "output for scripts, as JSON"}};
+constexpr OptionDef kJsonOption[] = {{"json", "", "output for scripts, as JSON"}};
 
-constexpr OptionSpec kWriteOptions[] = {
+constexpr OptionDef kWriteOptions[] = {
     {"no-verify", "", "do not read the values back"}};
-constexpr OptionSpec kSaveOptions[] = {{"force", "", "replace FILE if it exists"}};
-constexpr OptionSpec kApplyOptions[] = {
+constexpr OptionDef kSaveOptions[] = {{"force", "", "replace FILE if it exists"}};
+constexpr OptionDef kApplyOptions[] = {
     {"restart", "", "restart the module afterwards, find it at its new settings and verify"},
     {"dry-run", "", "print the frames that would be sent; send nothing"},
 };
-constexpr OptionSpec kProvisionOptions[] = {
+constexpr OptionDef kProvisionOptions[] = {
     {"first-station", "N", "station address of the first module (required)"},
     {"record", "FILE", "append one CSV line per module to FILE"},
     {"count", "N", "stop after N modules (default: until Ctrl-C)"},
     {"port", "COMn|PATH", "a port to serve; give it once for each port", true},
     {"detect", "", "also take modules at other settings, found as detect finds them"},
 };
-constexpr OptionSpec kLogOptions[] = {
+constexpr OptionDef kLogOptions[] = {
     {"every", "SECONDS", "time between two samples (default 1)"},
     {"csv", "FILE", "also append the samples to FILE as CSV"},
     {"duration", "SECONDS", "stop after this long (default: until Ctrl-C)"},
     {"listen", "", "take the module's automatic sending instead of asking"},
 };
-constexpr OptionSpec kResetOptions[] = {
+constexpr OptionDef kResetOptions[] = {
     {"wait", "SECONDS", "give up after this long without an echo (default 30)"}};
 
 constexpr Command kCommands[] = {
@@ -119,21 +119,18 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-bool Takes(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const auto& spec : specs) {
-    if (spec.name == name) return true;
-  }
-  return false;
+bool Takes(std::span<const OptionDef> defs, std::string_view name) {
+  return FindOption(defs, name) != nullptr;
 }
 
-std::string OptionLines(std::span<const OptionSpec> specs) {
+std::string OptionLines(std::span<const OptionDef> defs) {
   std::string text;
-  for (const auto& spec : specs) {
-    std::string left = "  --" + std::string(spec.name);
-    if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
+  for (const auto& def : defs) {
+    std::string left = "  --" + std::string(def.name);
+    if (!def.valueName.empty()) left += " " + std::string(def.valueName);
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
-    text += left + std::string(spec.help) + "\n";
+    text += left + std::string(def.help) + "\n";
   }
   return text;
 }
@@ -175,8 +172,8 @@ std::string CommandHelp(const Command& command) {
   if (!command.options.empty()) text += "\nOptions:\n" + OptionLines(command.options);
   if (command.talksToModule) {
     std::string common;
-    for (const auto& spec : kCommonOptions) {
-      if (!Takes(command.options, spec.name)) common += OptionLines(std::span(&spec, 1));
+    for (const auto& def : kCommonOptions) {
+      if (!Takes(command.options, def.name)) common += OptionLines(std::span(&def, 1));
     }
     text += "\nLine options:\n" + common;
   }
@@ -184,17 +181,17 @@ std::string CommandHelp(const Command& command) {
   return text;
 }
 
-std::vector<OptionSpec> KnownOptions() {
-  std::vector<OptionSpec> known(std::begin(kCommonOptions), std::end(kCommonOptions));
+std::vector<OptionDef> KnownOptions() {
+  std::vector<OptionDef> known(std::begin(kCommonOptions), std::end(kCommonOptions));
   known.push_back(kJsonOption[0]);
   for (const auto& command : kCommands) {
-    for (const auto& spec : command.options) {
-      if (!Takes(known, spec.name)) known.push_back(spec);
+    for (const auto& def : command.options) {
+      if (!Takes(known, def.name)) known.push_back(def);
     }
   }
   // --port may be repeated where a command says so; the command checks the count.
-  for (auto& spec : known) {
-    if (spec.name == "port") spec.repeatable = true;
+  for (auto& def : known) {
+    if (def.name == "port") def.repeatable = true;
   }
   return known;
 }
@@ -223,7 +220,7 @@ std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
 }
 
 int Run(std::span<const std::string> argv, Environment& env) {
-  const std::vector<OptionSpec> known = KnownOptions();
+  const std::vector<OptionDef> known = KnownOptions();
   std::string why;
   const auto args = ParseArgs(
       argv, known,

@@ -26,7 +26,7 @@ struct Command {
   std::string_view synopsis;  // "read [NAME... | all]"
   std::string_view summary;   // one line for the tool's help
   std::string_view help;      // the command's own help, after its synopsis
-  std::span<const OptionSpec> options;
+  std::span<const OptionDef> options;
   bool talksToModule;         // takes the common line options
   int (*run)(Context& context);
 };

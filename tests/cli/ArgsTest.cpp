@@ -4,9 +4,9 @@
 
 namespace {
 
-using cli::OptionSpec;
+using cli::OptionDef;
 
-constexpr OptionSpec kKnown[] = {
+constexpr OptionDef kKnown[] = {
     {"port", "COMn", "", true}, {"json", "", ""}, {"every", "SECONDS", ""}, {"listen", "", ""}};
 
 std::optional<cli::Args> Parse(std::vector<std::string> argv, std::string& why) {
