@@ -7,7 +7,7 @@
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 namespace cli {
 
@@ -49,20 +49,20 @@ int RunNames(Context& c) {
   std::string json = "{\"registers\": [";
   bool first = true;
   for (const auto& r : device::kRegisters) {
-    const char* access = r.Readable() && (r.Writable() || device::ParseValue(r, "on").raw)
+    const char* access = r.Readable() && (r.Writable() || cli::ParseValue(r, "on").raw)
                              ? "read/write"
                          : r.Readable() ? "read"
                                         : "command";
     if (c.json) {
       json += std::string(first ? "" : ", ") + "{\"name\": " + Json(r.name) +
               ", \"label\": " + Json(r.label) + ", \"access\": " + Json(access) +
-              ", \"values\": " + Json(device::ValueHint(r)) + "}";
+              ", \"values\": " + Json(cli::ValueHint(r)) + "}";
       first = false;
       continue;
     }
     std::string accessText = access;
     accessText.resize(11, ' ');
-    c.env.Out() << NameAndLabel(r) << accessText << device::ValueHint(r) << "\n";
+    c.env.Out() << NameAndLabel(r) << accessText << cli::ValueHint(r) << "\n";
   }
   if (c.json) c.env.Out() << json << "]}\n";
   return kExitOk;

@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 namespace cli {
 
@@ -15,7 +15,7 @@ namespace {
 
 struct Sample {
   std::string time;
-  std::vector<std::optional<device::ShownValue>> values;  // one per name; nullopt: missing
+  std::vector<std::optional<cli::ShownValue>> values;  // one per name; nullopt: missing
   std::string problem;
 };
 
@@ -122,7 +122,7 @@ int RunLog(Context& c) {
       sample.time = c.env.Timestamp();
       for (std::size_t i = 0; i < regs.size(); ++i) {
         for (const auto& [address, raw] : values) {
-          if (address == regs[i]->address) sample.values[i] = device::ShowValue(*regs[i], raw);
+          if (address == regs[i]->address) sample.values[i] = cli::ShowValue(*regs[i], raw);
         }
       }
     } else {

@@ -9,7 +9,7 @@
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 namespace cli {
 
@@ -97,7 +97,7 @@ int RunSave(Context& c) {
                   << "; nothing was saved\n";
       return kExitFailed;
     }
-    const auto value = device::ScriptText(r, reading.result.Value());
+    const auto value = cli::ScriptText(r, reading.result.Value());
     if (!value) {
       text += "# " + std::string(r.name) + ": the module holds " + reading.shown.text +
               ", which cannot be written back\n";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 #include "serial/Global.h"
 
 namespace cli {
@@ -33,8 +33,8 @@ constexpr std::uint16_t kLineSettings[] = {
 
 }  // namespace
 
-device::ParsedValue CheckValue(const device::Register& r, std::string_view text) {
-  device::ParsedValue parsed = device::ParseValue(r, text);
+cli::ParsedValue CheckValue(const device::Register& r, std::string_view text) {
+  cli::ParsedValue parsed = cli::ParseValue(r, text);
   if (parsed.raw && r.address == device::registers::kBaudRate) {
     serial::InitCodeTables();
     const std::string_view entry = device::kBaudEntries[*parsed.raw];
@@ -54,7 +54,7 @@ bool IsLineSetting(const device::Register& r) {
 
 bool IsProfileSetting(const device::Register& r) {
   if (!r.Readable()) return false;
-  return r.Writable() || device::ParseValue(r, "on").raw.has_value();
+  return r.Writable() || cli::ParseValue(r, "on").raw.has_value();
 }
 
 std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/Catalogue.h"
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 namespace cli {
 
@@ -27,9 +27,9 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
                                                       std::string_view fileName,
                                                       std::vector<std::string>& errors);
 
-// A value as `write` and profiles take it: device::ParseValue, and for the baud rate also a
+// A value as `write` and profiles take it: cli::ParseValue, and for the baud rate also a
 // rate this computer's serial library can set (else the module would be out of its reach).
-device::ParsedValue CheckValue(const device::Register& r, std::string_view text);
+cli::ParsedValue CheckValue(const device::Register& r, std::string_view text);
 
 // Registers whose new values take effect only at the module's next start.
 bool IsLineSetting(const device::Register& r);

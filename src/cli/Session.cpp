@@ -152,7 +152,7 @@ Reading Session::Read(const device::Register& r, bool once) {
   } else {
     reading.result = client_->Read(connection_.station, r.address);
   }
-  if (reading.result.Ok()) reading.shown = device::ShowValue(r, reading.result.Value());
+  if (reading.result.Ok()) reading.shown = cli::ShowValue(r, reading.result.Value());
   return reading;
 }
 

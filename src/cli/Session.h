@@ -16,7 +16,7 @@
 #include "client/RtuClient.h"
 #include "client/SerialPort.h"
 #include "device/Catalogue.h"
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 namespace cli {
 
@@ -39,7 +39,7 @@ std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std
 struct Reading {
   const device::Register* reg = nullptr;
   client::Result result;
-  device::ShownValue shown;
+  cli::ShownValue shown;
   // Answered with a value that is not the error marker.
   bool Ok() const { return result.Ok() && !shown.error; }
   // What went wrong, for a message; "" when Ok().

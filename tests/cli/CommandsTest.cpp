@@ -79,6 +79,22 @@ TEST_F(CliTest, WriteChecksEverythingFirstAndSendsNothingOnBadInput) {
   EXPECT_THAT(r.err, HasSubstr("Nothing was sent."));
 }
 
+// Extra precision is a usage error, never rounded into a value the module then holds.
+TEST_F(CliTest, ExtraPrecisionIsRefusedInWritesAndProfilesAndNothingIsSent) {
+  AddModule(1);
+  for (const char* operand : {"station=1.5", "sensor_correction=0.05", "de_lead=0.6"}) {
+    SCOPED_TRACE(operand);
+    const RunResult w = Run({"write", operand});
+    EXPECT_EQ(w.status, 2);
+    EXPECT_THAT(w.err, HasSubstr(std::string(operand) + ": the register holds"));
+    env.files["p.txt"] = std::string(operand) + "\n";
+    const RunResult a = Run({"apply", "p.txt"});
+    EXPECT_EQ(a.status, 2);
+    EXPECT_THAT(a.err, HasSubstr("p.txt:1: " + std::string(operand) + ": the register holds"));
+  }
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(CliTest, WriteReadsEachValueBack) {
   SimModule& m = AddModule(1);
   const RunResult r = Run({"write", "sensor_type=PT1000", "sensor_correction=-0.5"});

@@ -12,7 +12,7 @@
 
 #include "device/Catalogue.h"
 
-namespace device {
+namespace cli {
 
 struct ShownValue {
   std::string text;   // "25.3", "25.0", "9600", "K", "on"; for the error marker "错误"
@@ -22,7 +22,7 @@ struct ShownValue {
 };
 
 // The value of register r whose 16 bits are raw. r must be readable.
-ShownValue ShowValue(const Register& r, std::uint16_t raw);
+ShownValue ShowValue(const device::Register& r, std::uint16_t raw);
 
 struct ParsedValue {
   std::optional<std::uint16_t> raw;  // the 16 bits to write
@@ -30,15 +30,15 @@ struct ParsedValue {
 };
 
 // text as a value for register r (trimmed of spaces around it).
-ParsedValue ParseValue(const Register& r, std::string_view text);
+ParsedValue ParseValue(const device::Register& r, std::string_view text);
 
 // The value of r as ParseValue takes it back (for profiles): list entries by their script
 // name, automatic sending as on/off, signed-written registers as signed numbers. nullopt when
 // raw has no such form (a list index without an entry).
-std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw);
+std::optional<std::string> ScriptText(const device::Register& r, std::uint16_t raw);
 
 // What may be typed for r, for help and messages: "-12.8 to 12.7, one decimal place",
 // "one of 300, 600, ...".
-std::string ValueHint(const Register& r);
+std::string ValueHint(const device::Register& r);
 
-}  // namespace device
+}  // namespace cli

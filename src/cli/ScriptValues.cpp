@@ -1,10 +1,12 @@
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 #include "device/Decoding.h"
 #include "device/Encoding.h"
 #include "device/NumberText.h"
 
-namespace device {
+namespace cli {
+
+using namespace device;  // the catalogue, its decodings and encodings
 
 namespace {
 
@@ -114,6 +116,13 @@ ParsedValue ParseNumber(const Register& r, std::string_view text) {
   const bool tenths = r.write.encoding == WriteEncoding::Tenths;
   if (r.limit.oneDecimal && decimal->fraction.size() > 1) {
     return Refuse("at most one decimal place");
+  }
+  // A value the register cannot hold exactly is refused, never rounded: 0.05 would be written
+  // as 0.0 and 1.5 as 2.
+  const std::size_t places = tenths ? 1 : 0;
+  if (decimal->fraction.find_first_not_of('0', places) != std::string::npos) {
+    return Refuse(tenths ? "the register holds tenths: at most one decimal place"
+                         : "the register holds whole numbers: no decimal places");
   }
   const auto n = RoundScaled(*decimal, tenths ? 1 : 0);
   std::optional<ValueBytes> bytes;
@@ -229,4 +238,4 @@ std::string ValueHint(const Register& r) {
   return hint;
 }
 
-}  // namespace device
+}  // namespace cli

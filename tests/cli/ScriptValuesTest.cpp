@@ -1,6 +1,6 @@
 // Values as scripts type and read them: the window's encodings and refusals, the stated
 // limits, the list entries by name, and a round trip through ScriptText for every register.
-#include "device/ScriptValues.h"
+#include "cli/ScriptValues.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,17 @@ struct ParseCase {
 TEST(ScriptValues, ParseFollowsTheWindowsEncodingsAndTheStatedLimits) {
   const ParseCase cases[] = {
       {"sensor_correction", "-0.5", 0xFFFB, ""},
-      {"sensor_correction", "1.25", 0x000C, ""},  // halves to even, as the window
+      // Extra precision is refused, never rounded; zeros beyond it are exact.
+      {"sensor_correction", "1.25", std::nullopt, "at most one decimal place"},
+      {"sensor_correction", "0.05", std::nullopt, "holds tenths"},
+      {"sensor_correction", "-0.50", 0xFFFB, ""},
+      {"cold_junction_correction", "12.71", std::nullopt, "holds tenths"},
+      {"station", "1.5", std::nullopt, "holds whole numbers"},
+      {"station", "2.0", 0x0002, ""},
+      {"de_lead", "0.6", std::nullopt, "holds whole numbers"},
+      {"de_lag", "254.9", std::nullopt, "holds whole numbers"},
+      {"autosend_interval", "10.01", std::nullopt, "holds whole numbers"},
+      {"pwm_value", "-0.5", std::nullopt, "holds whole numbers"},
       {"sensor_correction", " 12.7 ", 0x007F, ""},
       {"sensor_correction", "12.8", std::nullopt, "stated limit -12.8 to 12.7"},
       {"sensor_correction", "-12.9", std::nullopt, "stated limit"},
@@ -57,7 +67,7 @@ TEST(ScriptValues, ParseFollowsTheWindowsEncodingsAndTheStatedLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.text);
-    const auto parsed = device::ParseValue(*FindRegister(c.name), c.text);
+    const auto parsed = cli::ParseValue(*FindRegister(c.name), c.text);
     EXPECT_EQ(parsed.raw, c.raw);
     if (!c.raw) {
       EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
@@ -89,7 +99,7 @@ TEST(ScriptValues, ShownValuesFollowTheWindowsDecodings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto shown = device::ShowValue(*FindRegister(c.name), c.raw);
+    const auto shown = cli::ShowValue(*FindRegister(c.name), c.raw);
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.json, c.json);
     EXPECT_EQ(shown.error, c.error);
@@ -102,9 +112,9 @@ TEST(ScriptValues, ScriptTextRoundTripsForEverySetting) {
   for (const auto& r : device::kRegisters) {
     if (!r.Readable()) continue;
     for (std::uint16_t raw : samples) {
-      const auto text = device::ScriptText(r, raw);
+      const auto text = cli::ScriptText(r, raw);
       if (!text) continue;
-      const auto parsed = device::ParseValue(r, *text);
+      const auto parsed = cli::ParseValue(r, *text);
       if (!parsed.raw) continue;  // outside a stated limit: save says so, apply refuses
       SCOPED_TRACE(std::string(r.name) + "=" + *text);
       const bool lowByteOnly = r.read.decoding == device::Decoding::LowByteText ||
