@@ -97,13 +97,7 @@ int RunSave(Context& c) {
                   << "; nothing was saved\n";
       return kExitFailed;
     }
-    const auto value = cli::ScriptText(r, reading.result.Value());
-    if (!value) {
-      text += "# " + std::string(r.name) + ": the module holds " + reading.shown.text +
-              ", which cannot be written back\n";
-      continue;
-    }
-    text += std::string(r.name) + "=" + *value + "\n";
+    text += SavedLine(r, reading.result.Value());
   }
   std::string why;
   if (!c.env.WriteFile(path, text, why)) {

@@ -1,6 +1,7 @@
 #include "cli/Profile.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cli/ScriptValues.h"
 #include "serial/Global.h"
@@ -55,6 +56,25 @@ bool IsLineSetting(const device::Register& r) {
 bool IsProfileSetting(const device::Register& r) {
   if (!r.Readable()) return false;
   return r.Writable() || cli::ParseValue(r, "on").raw.has_value();
+}
+
+std::string SavedLine(const device::Register& r, std::uint16_t raw) {
+  const std::string name(r.name);
+  char bits[8];
+  std::snprintf(bits, sizeof bits, "0x%04X", raw);
+  const std::string held = "# " + name + ": the module holds " + ShowValue(r, raw).text + " (" +
+                           bits + ")";
+  const auto text = ScriptText(r, raw);
+  if (!text) return held + ", which no value names; left as it is\n";
+  const ParsedValue parsed = CheckValue(r, *text);
+  if (!parsed.raw) {
+    return held + "; " + name + "=" + *text + " would be refused (" + parsed.error +
+           "); left as it is\n";
+  }
+  if (*parsed.raw != raw) {
+    return held + "; " + name + "=" + *text + " would not write it back; left as it is\n";
+  }
+  return name + "=" + *text + "\n";
 }
 
 std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,

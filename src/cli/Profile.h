@@ -41,4 +41,11 @@ std::vector<ProfileEntry> WriteOrder(const std::vector<ProfileEntry>& entries);
 // The registers a profile holds when saved: every setting that can be read and written.
 bool IsProfileSetting(const device::Register& r);
 
+// The line save writes for register r holding raw: "NAME=VALUE" when that line writes back
+// exactly these 16 bits, else a comment "# NAME: the module holds ...; why" (a value outside the
+// stated limit, such as a factory 0, a list index without an entry, bits a value would not
+// write back). apply leaves a commented register as the module holds it, so every profile save
+// writes applies back to the same module unchanged.
+std::string SavedLine(const device::Register& r, std::uint16_t raw);
+
 }  // namespace cli

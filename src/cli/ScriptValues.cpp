@@ -217,6 +217,8 @@ std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw) {
   if (r.Writable() && r.write.encoding == WriteEncoding::SignedInteger) {
     return std::to_string(static_cast<std::int16_t>(raw));
   }
+  // Written whole but read by its low byte: the whole number, so that a high byte is not lost.
+  if (r.Writable() && r.write.encoding == WriteEncoding::SplitNumber) return std::to_string(raw);
   const ShownValue shown = ShowValue(r, raw);
   if (!shown.known || shown.error) return std::nullopt;
   if (r.IsList()) {
