@@ -1,0 +1,91 @@
+// Ports of the serial contract that are network links (NetAddress.h), in front of another
+// library that keeps every other number: a port whose number has a network address is served
+// here, any other goes to the inner library unchanged.
+//
+// sio_open connects within the connect time-out (kSioOpenFailed, with OpenFailure(port)
+// saying why: unknown host, refused, no answer in time). Reads never wait (sio_WaitRead waits
+// for the connection); a write sends at once, within the write time-out. A connection the far
+// end closed or that failed (keep-alive, reset) makes sio_read and sio_write answer
+// kSioDeviceGone until sio_close, as a local adapter that was pulled out does; the next sio_open
+// connects again.
+//
+// Line settings: over tcp:// and modbus-tcp:// the far line is set at the server, so sio_ioctl
+// only takes the rate (and mode word) as the line's, for the tool's own timing (sio_getbaud
+// gives it back) and changes nothing far away; FixedLine(port) says so. Over rfc2217:// the
+// settings are sent to the server (TelnetFraming.h). sio_flowctrl, sio_DTR and sio_RTS succeed
+// with nothing to do on a link that has no such lines.
+//
+// Not thread-safe: one caller, as the inner library.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "serial/SerialLibrary.h"
+#include "serial/net/LinkFraming.h"
+#include "serial/net/NetAddress.h"
+#include "serial/net/TcpConnection.h"
+
+namespace serial::net {
+
+class NetSerialLibrary final : public SerialLibrary {
+ public:
+  static constexpr std::uint32_t kDefaultConnectTimeoutMs = 3000;
+  static constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
+
+  // inner may be null: then only the network ports exist.
+  NetSerialLibrary(std::map<int, NetAddress> ports, std::unique_ptr<SerialLibrary> inner,
+                   std::uint32_t connectTimeoutMs = kDefaultConnectTimeoutMs);
+  ~NetSerialLibrary() override;
+
+  int sio_open(int port) override;
+  int sio_close(int port) override;
+  int sio_ioctl(int port, int baudCode, int mode) override;
+  int sio_flowctrl(int port, int mode) override;
+  int sio_DTR(int port, int level) override;
+  int sio_RTS(int port, int level) override;
+  int sio_getbaud(int port) override;
+  int sio_GetWriteTimeouts(int port, std::uint32_t& timeoutMs) override;
+  int sio_SetWriteTimeouts(int port, std::uint32_t timeoutMs) override;
+  int sio_read(int port, std::uint8_t* buffer, int length) override;
+  int sio_write(int port, const std::uint8_t* data, int count) override;
+  int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
+  // A network port's address ("tcp://10.0.0.7:4001"); the inner library's text otherwise.
+  std::string PortDescription(int port) const override;
+
+  bool IsNetworkPort(int port) const { return ports_.count(port) != 0; }
+  // Whether the far line's settings stay the server's (tcp://, modbus-tcp://).
+  bool FixedLine(int port) const;
+  // Why the last sio_open of a network port failed; "" after a success.
+  std::string OpenFailure(int port) const;
+  // Told what a network link sends and receives in its own framing (MBAP, Telnet).
+  void SetTrace(LinkTrace trace) { trace_ = std::move(trace); }
+
+ private:
+  struct Link {
+    NetAddress address;
+    TcpConnection connection;
+    std::unique_ptr<LinkFraming> framing;  // null: the bytes pass as they are
+    codec::Bytes forTool;                  // read from the connection, not yet taken
+    bool gone = false;
+    int rate = 0;  // bit/s, 0 before the first sio_ioctl
+    std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+  };
+
+  Link* Find(int port);
+  // Takes what the connection has without waiting; false when it is gone.
+  bool Pump(Link& link);
+  int Take(Link& link, std::uint8_t* buffer, int length);
+  bool Send(Link& link, const codec::Bytes& bytes);
+
+  std::map<int, NetAddress> ports_;
+  std::unique_ptr<SerialLibrary> inner_;
+  std::uint32_t connectTimeoutMs_;
+  std::map<int, Link> open_;
+  std::map<int, std::string> failures_;
+  LinkTrace trace_;
+};
+
+}  // namespace serial::net

@@ -1,0 +1,205 @@
+// NetSerialLibrary against real sockets on this host: a listener the test accepts on, so the
+// far end does exactly what a test needs (answers, stays silent, hangs up).
+#include "serial/net/NetSerialLibrary.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "serial/Global.h"
+
+namespace serial::net {
+namespace {
+
+using codec::Bytes;
+
+Bytes Hex(const char* text) { return *codec::GetByteArrForHexString(text, " "); }
+
+// A listening socket on 127.0.0.1 and the one connection accepted from it.
+class FarEnd {
+ public:
+  FarEnd() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), size), 0);
+    EXPECT_EQ(::listen(listener_, 4), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+    port_ = ntohs(a.sin_port);
+  }
+  ~FarEnd() {
+    Hangup();
+    ::close(listener_);
+  }
+  std::uint16_t Port() const { return port_; }
+  bool Accept() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 2000) != 1) return false;
+    peer_ = ::accept(listener_, nullptr, nullptr);
+    return peer_ >= 0;
+  }
+  void Send(const Bytes& bytes) { ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
+  // What arrived within a short wait.
+  Bytes Received() {
+    Bytes got;
+    pollfd p{peer_, POLLIN, 0};
+    while (::poll(&p, 1, 200) == 1) {
+      std::uint8_t chunk[256];
+      const ssize_t n = ::recv(peer_, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+  }
+  void Hangup() {
+    if (peer_ >= 0) ::close(peer_);
+    peer_ = -1;
+  }
+
+ private:
+  int listener_ = -1;
+  int peer_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+NetAddress At(LinkKind kind, std::uint16_t port, std::optional<std::uint8_t> unit = std::nullopt) {
+  return NetAddress{kind, "127.0.0.1", port, unit};
+}
+
+// The bytes the library has for the tool within timeoutMs.
+Bytes ReadFor(SerialLibrary& lib, int port, std::uint32_t timeoutMs, int* last = nullptr) {
+  Bytes got;
+  std::uint8_t buffer[64];
+  int n = lib.sio_WaitRead(port, buffer, sizeof buffer, timeoutMs);
+  while (n > 0) {
+    got.insert(got.end(), buffer, buffer + n);
+    n = lib.sio_WaitRead(port, buffer, sizeof buffer, 50);
+  }
+  if (last != nullptr) *last = n;
+  return got;
+}
+
+const Bytes kRequest = Hex("01 03 00 00 00 01 84 0A");
+const Bytes kReply = Hex("01 03 02 00 FA 38 07");
+
+TEST(NetSerialLibrary, RtuOverTcpPassesTheBytesBothWaysAndKeepsTheToolsRate) {
+  FarEnd far;
+  NetSerialLibrary lib({{5, At(LinkKind::RtuOverTcp, far.Port())}}, nullptr);
+  ASSERT_EQ(lib.sio_open(5), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(lib.sio_ioctl(5, BaudToCode(19200), kParityEven | kDataBits8 | kStopBits1), 0);
+  EXPECT_EQ(lib.sio_getbaud(5), 19200);
+  EXPECT_TRUE(lib.FixedLine(5));
+  EXPECT_EQ(lib.sio_write(5, kRequest.data(), static_cast<int>(kRequest.size())), 8);
+  EXPECT_EQ(far.Received(), kRequest);
+  std::uint8_t none[8];
+  EXPECT_EQ(lib.sio_read(5, none, sizeof none), 0);  // nothing waiting: at once
+  far.Send(kReply);
+  EXPECT_EQ(ReadFor(lib, 5, 1000), kReply);
+  EXPECT_EQ(lib.PortDescription(5), "tcp://127.0.0.1:" + std::to_string(far.Port()));
+}
+
+TEST(NetSerialLibrary, ModbusTcpWrapsRequestsAndHandsBackRtuReplies) {
+  FarEnd far;
+  NetSerialLibrary lib({{2, At(LinkKind::ModbusTcp, far.Port())}}, nullptr);
+  std::vector<std::string> traced;
+  lib.SetTrace([&](std::string_view what, std::span<const std::uint8_t>) { traced.emplace_back(what); });
+  ASSERT_EQ(lib.sio_open(2), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(lib.sio_write(2, kRequest.data(), static_cast<int>(kRequest.size())), 8);
+  EXPECT_EQ(far.Received(), Hex("00 01 00 00 00 06 01 03 00 00 00 01"));
+  far.Send(Hex("00 09 00 00 00 05 01 03 02 12 34"));  // another master's transaction
+  far.Send(Hex("00 01 00 00 00 05 01 03 02 00 FA"));
+  EXPECT_EQ(ReadFor(lib, 2, 1000), kReply);
+  EXPECT_THAT(traced, ::testing::ElementsAre("mbap tx", "mbap dropped (not our transaction)", "mbap rx"));
+}
+
+TEST(NetSerialLibrary, AServerThatNeverAnswersGivesNothingInTime) {
+  FarEnd far;
+  NetSerialLibrary lib({{1, At(LinkKind::ModbusTcp, far.Port())}}, nullptr);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(lib.sio_write(1, kRequest.data(), 8), 8);
+  int last = 1;
+  EXPECT_TRUE(ReadFor(lib, 1, 300, &last).empty());
+  EXPECT_EQ(last, 0);  // still open, just silent
+}
+
+TEST(NetSerialLibrary, ADroppedConnectionIsAVanishedPortUntilOpenedAgain) {
+  FarEnd far;
+  NetSerialLibrary lib({{1, At(LinkKind::RtuOverTcp, far.Port())}}, nullptr);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(lib.sio_write(1, kRequest.data(), 8), 8);
+  far.Send(Hex("01 03 02"));  // half a reply, then the server goes
+  far.Hangup();
+  int last = 0;
+  EXPECT_EQ(ReadFor(lib, 1, 1000, &last), Hex("01 03 02"));  // what came is still the tool's
+  EXPECT_EQ(last, kSioDeviceGone);
+  std::uint8_t buffer[8];
+  EXPECT_EQ(lib.sio_read(1, buffer, 8), kSioDeviceGone);
+  EXPECT_EQ(lib.sio_write(1, kRequest.data(), 8), kSioDeviceGone);
+
+  EXPECT_EQ(lib.sio_close(1), 0);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(lib.sio_write(1, kRequest.data(), 8), 8);
+  EXPECT_EQ(far.Received(), kRequest);
+}
+
+TEST(NetSerialLibrary, OpenFailuresSayWhy) {
+  std::uint16_t closedPort = 0;
+  {
+    FarEnd gone;  // a port nobody listens on once it is closed
+    closedPort = gone.Port();
+  }
+  NetSerialLibrary lib({{1, At(LinkKind::RtuOverTcp, closedPort)},
+                        {2, NetAddress{LinkKind::ModbusTcp, "no-such-host.invalid", 502, std::nullopt}}},
+                       nullptr, 1000);
+  EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
+  EXPECT_THAT(lib.OpenFailure(1), ::testing::HasSubstr("refused the connection"));
+  EXPECT_EQ(lib.sio_open(2), kSioOpenFailed);
+  EXPECT_THAT(lib.OpenFailure(2), ::testing::HasSubstr("unknown host no-such-host.invalid"));
+  std::uint8_t b = 0;
+  EXPECT_EQ(lib.sio_write(1, &b, 1), kSioBadPort);
+  EXPECT_EQ(lib.sio_open(3), kSioBadPort);  // not mapped, no inner library
+}
+
+// The inner library keeps every number that has no network address.
+class CountingLibrary final : public SerialLibrary {
+ public:
+  int opened = 0;
+  int sio_open(int port) override { opened = port; return 0; }
+  int sio_close(int) override { return 0; }
+  int sio_ioctl(int, int, int) override { return 0; }
+  int sio_flowctrl(int, int) override { return 0; }
+  int sio_DTR(int, int) override { return 0; }
+  int sio_RTS(int, int) override { return 0; }
+  int sio_getbaud(int) override { return 4800; }
+  int sio_GetWriteTimeouts(int, std::uint32_t&) override { return 0; }
+  int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
+  int sio_read(int, std::uint8_t*, int) override { return 0; }
+  int sio_write(int, const std::uint8_t*, int count) override { return count; }
+  std::string PortDescription(int) const override { return "/dev/ttyUSB0"; }
+};
+
+TEST(NetSerialLibrary, OtherNumbersGoToTheInnerLibrary) {
+  auto inner = std::make_unique<CountingLibrary>();
+  CountingLibrary* seen = inner.get();
+  NetSerialLibrary lib({{5, At(LinkKind::RtuOverTcp, 1)}}, std::move(inner));
+  EXPECT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(seen->opened, 1);
+  EXPECT_EQ(lib.sio_getbaud(1), 4800);
+  EXPECT_EQ(lib.PortDescription(1), "/dev/ttyUSB0");
+  EXPECT_FALSE(lib.FixedLine(1));
+}
+
+}  // namespace
+}  // namespace serial::net
