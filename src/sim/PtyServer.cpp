@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <utility>
+
+#include "sim/ServeLog.h"
 
 namespace sim {
 namespace {
@@ -58,12 +59,6 @@ bool KeepsFlags(int fd, tcflag_t mask, tcflag_t value) {
   const bool kept = tcgetattr(fd, &back) == 0 && (back.c_cflag & mask) == value;
   tcsetattr(fd, TCSANOW, &saved);
   return kept;
-}
-
-Nanos SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -200,25 +195,8 @@ class PtyServer::Writer final : public OutboundWire::Sink {
 
 int PtyServer::Run(Tw17Model& model, int controlFd, const RunOptions& options,
                    std::ostream& log) {
-  LineSettings lastLine = model.ActiveLine();
-  std::uint8_t lastStation = model.ActiveStation();
-  bool lastRebooting = model.Rebooting();
-  const auto reportChanges = [&] {
-    if (model.Rebooting() != lastRebooting) {
-      lastRebooting = model.Rebooting();
-      log << (lastRebooting ? "module rebooting\n" : "module booted\n");
-    }
-    if (model.ActiveLine() != lastLine || model.ActiveStation() != lastStation) {
-      lastLine = model.ActiveLine();
-      lastStation = model.ActiveStation();
-      log << "module now station " << int{lastStation} << " at " << Describe(lastLine);
-      if (lastLine.parity != Parity::None && !showsParity_) {
-        log << " (parity not carried by the pty)";
-      }
-      log << '\n';
-    }
-    log << std::flush;
-  };
+  ChangeReporter changes(model, log, showsParity_ ? "" : " (parity not carried by the pty)");
+  const auto reportChanges = [&] { changes.Report(); };
 
   WireLink link(model, options, SteadyNs(), log);
   Writer writer(*this, log);

@@ -1,5 +1,6 @@
-// tw17-sim: a simulated TW17 module on a pseudo-terminal. Prints the slave's path as the first
-// line of standard output, logs frames to standard error, ends on SIGINT, SIGTERM or SIGHUP;
+// tw17-sim: a simulated TW17 module on a pseudo-terminal, or behind a serial device server or a
+// Modbus TCP gateway on a TCP port of this host. Prints the slave's path (or the network
+// address to give a tool) as the first line of standard output, logs frames to standard error, ends on SIGINT, SIGTERM or SIGHUP;
 // SIGUSR1 clears the terminal's exclusive mode.
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 
 #include "platform/SteadyTickClock.h"
 #include "sim/PtyServer.h"
+#include "sim/TcpServer.h"
 #include "sim/Tw17Model.h"
 
 namespace {
@@ -49,12 +51,24 @@ constexpr const char* kUsage =
     "                   communication settings, in milliseconds (default 2000)\n"
     "  --power-on-after MS  switch the module on MS milliseconds after the start (it is\n"
     "                   deaf until then; default 0)\n"
+    "  --tcp PORT       serve on 127.0.0.1:PORT (0: any free port) instead of a pty, as a\n"
+    "                   transparent serial device server (RTU bytes over TCP); prints\n"
+    "                   tcp://127.0.0.1:PORT first\n"
+    "  --modbus-tcp PORT  the same as a Modbus TCP gateway (MBAP frames); prints\n"
+    "                   modbus-tcp://127.0.0.1:PORT first\n"
+    "  --gateway-timeout MS  how long the gateway waits for the module before it answers\n"
+    "                   exception 0B (gateway target failed to respond); default 1000\n"
+    "  --drop-after N   over TCP: close the connection halfway through the answer after\n"
+    "                   the N-th, once (to see a tool lose its link mid-reply)\n"
     "  --help           show this text\n"
     "Timing: the tool's bytes reach the module, and the module's bytes the tool, one\n"
     "character apart at the line's rate (10, 11 or 12 bits a byte); an answer begins 3.5\n"
     "characters (1.75 ms above 19200 baud) after the request's last byte, plus --delay. A\n"
     "pseudo-terminal carries no parity: a module with --parity odd or even also answers a\n"
     "tool set to another parity.\n"
+    "Over TCP the server's line is the module's at start-up, as a device server is set up\n"
+    "once: a module told to change its rate is not heard any more. One connection at a\n"
+    "time; the next one is served when it ends.\n"
     "The terminal stays open between the tool's sessions. A tool that ends without clearing\n"
     "exclusive mode (TIOCEXCL) leaves every later open refused; send SIGUSR1\n"
     "(kill -USR1 <pid>) to clear it.\n";
@@ -63,6 +77,10 @@ struct Options {
   sim::ModuleConfig module;
   std::string link;
   sim::PtyServer::RunOptions run;
+  std::optional<sim::TcpServer::Mode> network;  // served on a TCP port instead of a pty
+  std::uint16_t tcpPort = 0;
+  std::uint32_t gatewayTimeoutMs = 1000;
+  int dropAfter = 0;
   bool help = false;
 };
 
@@ -150,6 +168,19 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const auto n = ParseNumber(value, 0, 600000);
       if (n) options.module.powerOnAfterMs = static_cast<std::uint32_t>(*n);
       ok = n.has_value();
+    } else if (arg == "--tcp" || arg == "--modbus-tcp") {
+      const auto n = ParseNumber(value, 0, 65535);
+      if (n) options.tcpPort = static_cast<std::uint16_t>(*n);
+      options.network = arg == "--tcp" ? sim::TcpServer::Mode::RtuOverTcp : sim::TcpServer::Mode::ModbusTcp;
+      ok = n.has_value();
+    } else if (arg == "--gateway-timeout") {
+      const auto n = ParseNumber(value, 1, 600000);
+      if (n) options.gatewayTimeoutMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--drop-after") {
+      const auto n = ParseNumber(value, 1, 1000000);
+      if (n) options.dropAfter = static_cast<int>(*n);
+      ok = n.has_value();
     } else if (arg == "--seed") {
       const auto n = ParseNumber(value, 0, 0xFFFFFFFFLL);
       if (n) options.module.seed = static_cast<std::uint32_t>(*n);
@@ -162,6 +193,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       std::cerr << "tw17-sim: bad value for " << arg << ": " << value << '\n';
       return std::nullopt;
     }
+  }
+  if (options.network && !options.link.empty()) {
+    std::cerr << "tw17-sim: --link makes a link to a pty; over TCP there is none\n";
+    return std::nullopt;
   }
   return options;
 }
@@ -202,6 +237,31 @@ void RemoveLink(const std::string& path, const std::string& target) {
   if (std::string_view(buffer, static_cast<std::size_t>(n)) == target) unlink(path.c_str());
 }
 
+int ServeTcp(const Options& options, sim::Tw17Model& model, int controlFd) {
+  std::string error;
+  auto server = sim::TcpServer::Create(*options.network, options.tcpPort, error);
+  if (!server) {
+    std::cerr << "tw17-sim: " << error << '\n';
+    return 1;
+  }
+  std::cout << server->Address() << '\n' << std::flush;
+  std::cerr << "tw17-sim: station " << int{model.ActiveStation()} << " at "
+            << sim::Describe(model.ActiveLine()) << ", hardware ID "
+            << *model.Register(sim::reg::kHardwareId)
+            << (options.module.sensorError ? ", sensor open" : "") << ", serving "
+            << server->Address()
+            << (*options.network == sim::TcpServer::Mode::ModbusTcp ? " as a Modbus TCP gateway"
+                                                                   : " as a serial device server")
+            << (options.run.strictTiming ? ", strict timing" : "") << '\n';
+  sim::TcpServer::Options run;
+  run.wire = options.run;
+  run.gatewayTimeoutMs = options.gatewayTimeoutMs;
+  run.dropAfter = options.dropAfter;
+  const int status = server->Run(model, controlFd, run, std::cerr);
+  std::cerr << "tw17-sim: stopped\n";
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +297,7 @@ int main(int argc, char** argv) {
 
   sim::Tw17Model model(options->module, platform::SteadyTicks());
   std::string error;
+  if (options->network) return ServeTcp(*options, model, pipeFds[0]);
   auto server = sim::PtyServer::Create(model.ActiveLine(), error);
   if (!server) {
     std::cerr << "tw17-sim: " << error << '\n';
