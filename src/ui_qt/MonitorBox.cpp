@@ -26,6 +26,7 @@ MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setTabChangesFocus(true);  // Tab moves on, as in every other control
   // An undo history of every appended line would grow without bound.
   document()->setUndoRedoEnabled(false);
 }

@@ -6,6 +6,7 @@
 // ends, as the protocol sees it. SetText replaces everything (CLR sets " "). The user may type
 // into the box. The box keeps no undo history at all, neither of the program's appends nor of
 // the user's typing (one of every appended line would grow without bound).
+// Tab and Shift+Tab move the focus on, as from any other control; Return starts a new line.
 //
 // Its context menu is the text box's standard one with "保存到文件…" at its end, which calls
 // the save handler (the window's; without one the entry is disabled).

@@ -1,6 +1,7 @@
 #include "ui_qt/QtMainWindow.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,12 +12,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QKeyEvent>
 
 #include "ui_qt/Artwork.h"
 #include "ui_qt/MonitorBox.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtText.h"
 #include "ui_qt/ShapeCircle.h"
+#include "window/Keys.h"
 #include "window/Layout.h"
 #include "window/WebAddress.h"
 
@@ -104,6 +108,7 @@ void QtMainWindow::BuildControls() {
       case ControlKind::TextBox: {
         auto* edit = new QLineEdit(Q(c.text), parent);
         edit->setAlignment(ToQt(c.align));
+        edit->installEventFilter(this);  // Return reaches the model
         w = edit;
         break;
       }
@@ -146,6 +151,10 @@ void QtMainWindow::BuildControls() {
   // is drawn above it.
   autosenden_->lower();
   controls_.at("Command23")->raise();
+  const std::vector<std::string_view> order = window::TabOrder();
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    QWidget::setTabOrder(controls_.at(std::string(order[i - 1])), controls_.at(std::string(order[i])));
+  }
 }
 
 void QtMainWindow::WireControls() {
@@ -166,6 +175,15 @@ void QtMainWindow::WireControls() {
     }
   }
   txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { model_->SaveMonitor(); }); });
+  // Every key of the window but Return, which a field's own filter takes (eventFilter).
+  for (const window::KeyBinding& binding : window::kKeyBindings) {
+    if (binding.keys == "Return") continue;
+    auto* shortcut = new QShortcut(QKeySequence(Q(binding.keys)), this);
+    const std::string keys(binding.keys);
+    connect(shortcut, &QShortcut::activated, this, [this, keys] {
+      Guarded("key", [&] { model_->KeyPressed(keys, FocusedControl()); });
+    });
+  }
   // The closed port list shows the chosen entry's device path too.
   QComboBox* comboPort = List("ComboPort");
   connect(comboPort, &QComboBox::currentIndexChanged, this, [comboPort](int index) {
@@ -174,7 +192,26 @@ void QtMainWindow::WireControls() {
   });
 }
 
+std::string QtMainWindow::FocusedControl() const {
+  for (const QObject* w = QApplication::focusWidget(); w != nullptr; w = w->parent()) {
+    const auto it = names_.find(w);
+    if (it != names_.end()) return it->second;
+  }
+  return {};
+}
+
 bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto it = names_.find(watched);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier && it != names_.end()) {
+      bool taken = false;
+      const std::string name = it->second;
+      Guarded("key", [&] { taken = model_->KeyPressed("Return", name); });
+      if (taken) return true;
+    }
+  }
   if (auto* combo = qobject_cast<QComboBox*>(watched)) {
     if (event->type() == QEvent::Wheel && !combo->hasFocus()) {
       event->ignore();

@@ -4,7 +4,9 @@
 //
 // Input rules of its own: a drop-down list takes the mouse wheel only while it has the keyboard
 // focus (a wheel over a closed list, unfocused, does nothing and the focus stays where it was);
-// the closed port list shows its chosen entry's tool tip. The monitor box is a MonitorBox, whose
+// the closed port list shows its chosen entry's tool tip. Keys are the model's (window/Keys.h):
+// each binding but Return is a shortcut of the window, Return in a field or list is asked of the
+// model first; Tab follows window::TabOrder() and leaves the monitor box like any control. The monitor box is a MonitorBox, whose
 // context menu's "保存到文件…" reaches the model; without a FileChooser in the seams, Qt's file
 // dialog over this window answers it.
 //
@@ -76,6 +78,8 @@ class QtMainWindow final : public QWidget, public window::MainView {
   void BuildControls();
   void WireControls();
   QComboBox* List(std::string_view name) const;
+  // The object name of the control with the keyboard focus, "" for none.
+  std::string FocusedControl() const;
 
   std::unordered_map<std::string, QWidget*> controls_;
   std::unordered_map<const QObject*, std::string> names_;

@@ -9,6 +9,7 @@
 #include "ui_win32/Win32Seams.h"
 #include "ui_win32/Win32Screen.h"
 #include "ui_win32/Win32Text.h"
+#include "window/Keys.h"
 #include "window/MonitorFile.h"
 #include "window/WebAddress.h"
 
@@ -74,6 +75,40 @@ void RegisterWindowClass() {
     return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
+}
+
+// The key's name as window/Keys.h writes it ("Alt+P", "F5", "Esc", "Return"), "" for a key no
+// binding can name. Alt is the key message's own context bit, so a posted message says it too.
+std::string KeyName(const MSG& msg) {
+  const auto vk = static_cast<UINT>(msg.wParam);
+  std::string key;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    key = std::string(1, static_cast<char>(vk));
+  } else if (vk >= VK_F1 && vk <= VK_F24) {
+    key = "F" + std::to_string(vk - VK_F1 + 1);
+  } else if (vk == VK_ESCAPE) {
+    key = "Esc";
+  } else if (vk == VK_RETURN) {
+    key = "Return";
+  } else {
+    return {};
+  }
+  std::string prefix;
+  if (GetKeyState(VK_CONTROL) < 0) prefix += "Ctrl+";
+  if ((msg.lParam & (1 << 29)) != 0) prefix += "Alt+";
+  if (GetKeyState(VK_SHIFT) < 0) prefix += "Shift+";
+  return prefix + key;
+}
+
+// The combo box a window is or lies in, or null.
+HWND ComboOf(HWND hwnd) {
+  for (HWND h = hwnd; h != nullptr; h = GetParent(h)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(h, cls, 32);
+    if (_wcsicmp(cls, WC_COMBOBOXW) == 0) return h;
+    if ((GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) == 0) break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -193,7 +228,14 @@ void Win32MainWindow::CreateControls() {
       SetWindowPos(b.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
-  SetWindowPos(Control("Command23"), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The dialog manager's Tab follows the stacking order: the focusable controls first, in the
+  // layout's reading order (which also puts CLR above the monitor box it overlaps).
+  HWND previous = HWND_TOP;
+  for (std::string_view name : window::TabOrder()) {
+    HWND h = Control(name);
+    SetWindowPos(h, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = h;
+  }
 }
 
 void Win32MainWindow::SetTip(Built& b, std::wstring text) {
@@ -390,6 +432,21 @@ LRESULT CALLBACK Win32MainWindow::ListProc(HWND hwnd, UINT msg, WPARAM wParam, L
 
 LRESULT CALLBACK Win32MainWindow::MonitorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                               UINT_PTR, DWORD_PTR data) {
+  // A multi-line edit asks the dialog manager for every key, then closes its parent on Esc and
+  // keeps Tab. The box takes characters, arrows and Return; Tab and Esc are the window's.
+  if (msg == WM_GETDLGCODE) {
+    LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+    return code;
+  }
+  if ((msg == WM_KEYDOWN || msg == WM_CHAR) && wParam == VK_ESCAPE) return 0;
+  if (msg == WM_KEYDOWN && wParam == VK_TAB) {  // reached without the dialog manager
+    HWND next = GetNextDlgTabItem(GetParent(hwnd), hwnd, GetKeyState(VK_SHIFT) < 0);
+    if (next != nullptr) ::SetFocus(next);
+    return 0;
+  }
+  if (msg == WM_CHAR && wParam == L'\t') return 0;
   if (msg == WM_CONTEXTMENU) {
     auto* self = reinterpret_cast<Win32MainWindow*>(data);
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -445,6 +502,28 @@ void Win32MainWindow::MonitorMenuCommand(UINT command) {
     case kMenuSaveToFile: model_->SaveMonitor(); break;
     default: break;
   }
+}
+
+bool Win32MainWindow::PreTranslate(MSG& msg) {
+  if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    HWND combo = ComboOf(msg.hwnd);
+    const bool listOpen = combo != nullptr && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    const std::string keys = KeyName(msg);
+    if (!keys.empty() && !listOpen) {
+      bool taken = false;
+      Guarded([&] { taken = model_->KeyPressed(keys, FocusedControl()); });
+      if (taken) return true;
+    }
+  }
+  return IsDialogMessageW(hwnd_, &msg) != 0;
+}
+
+std::string Win32MainWindow::FocusedControl() const {
+  for (HWND h = GetFocus(); h != nullptr && h != hwnd_; h = GetParent(h)) {
+    if (const ControlRow* row = RowOf(h)) return std::string(row->name);
+  }
+  return {};
 }
 
 const Win32MainWindow::Built* Win32MainWindow::Find(std::string_view name) const {

@@ -13,7 +13,10 @@
 // Input rules of its own: a drop-down list takes the mouse wheel only while it has the focus.
 // The monitor box is a multi-line edit the user may type into; its text limit is lifted, and an
 // append puts the text at the end with EM_REPLACESEL (the text is never rebuilt). Its context
-// menu holds the edit commands and "保存到文件…", which reaches the model.
+// menu holds the edit commands and "保存到文件…", which reaches the model. Keys: PreTranslate asks
+// the model for each key first; the monitor box leaves Tab and Esc to the window (a multi-line
+// edit under the dialog manager would otherwise close the window on Esc and keep Tab), and the
+// stacking order of the controls is window::TabOrder().
 //
 // The seams must outlive the window. Closing the window unloads the model and destroys it.
 #pragma once
@@ -57,6 +60,12 @@ class Win32MainWindow final : public window::MainView {
   void OnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
 
   HWND Handle() const { return hwnd_; }
+  // The message loop's step before TranslateMessage: the window's keys (window/Keys.h) as the
+  // model answers them, then the dialog manager's Tab, arrows and button keys. True when the
+  // message was taken and must not be dispatched.
+  bool PreTranslate(MSG& msg);
+  // The control with the keyboard focus, "" for none.
+  std::string FocusedControl() const;
   // The control of that name; null for the indicator (painted, not a window) and unknown names.
   HWND Control(std::string_view name) const;
   // The row of a control window, or null.

@@ -104,8 +104,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    // Tab and the arrow keys move between the main window's controls.
-    if (mainWindow.Handle() != nullptr && IsDialogMessageW(mainWindow.Handle(), &msg)) continue;
+    // The window's keys, then Tab and the arrow keys between the main window's controls.
+    if (mainWindow.PreTranslate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "window/Keys.h"
 #include "window/Layout.h"
 #include "window/MonitorFile.h"
 
@@ -109,6 +110,28 @@ void frmMain::LostFocus(std::string_view control) { ListClick(control); }
 void frmMain::SaveMonitor() {
   if (seams_.fileChooser == nullptr) return;
   SaveMonitorToFile(view_.Text("txtMonitor"), *seams_.fileChooser, seams_.dialogs);
+}
+
+bool frmMain::KeyPressed(std::string_view keys, std::string_view focus) {
+  const KeyBinding* binding = FindKeyBinding(keys);
+  if (binding == nullptr || !Loaded()) return false;
+  switch (binding->action) {
+    case KeyAction::Stop:
+      return false;
+    case KeyAction::PressSetButton: {
+      const std::string_view button = SetButtonOf(focus);
+      if (button.empty()) return false;
+      if (view_.IsEnabled(button)) Click(button);
+      return true;
+    }
+    case KeyAction::FocusControl:
+      if (view_.IsEnabled(binding->control)) view_.SetFocus(binding->control);
+      return true;
+    case KeyAction::ClickControl:
+      if (view_.IsEnabled(binding->control)) Click(binding->control);
+      return true;
+  }
+  return false;
 }
 
 void frmMain::SetButtonState() {

@@ -92,6 +92,10 @@ class frmMain {
   void LostFocus(std::string_view control);
   // The monitor box's context-menu entry "保存到文件…" (window/MonitorFile.h).
   void SaveMonitor();
+  // A key (window/Keys.h) pressed while focus had the focus; false when the key does nothing
+  // there, so that the control or the system may take it (Return in the monitor box, Esc in an
+  // open list).
+  bool KeyPressed(std::string_view keys, std::string_view focus);
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }

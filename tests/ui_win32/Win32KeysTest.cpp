@@ -1,0 +1,164 @@
+// The Win32 window's keys as the message loop of tw17.exe takes them (Win32MainWindow's
+// PreTranslate, then TranslateMessage and DispatchMessage): Esc in the monitor box and in every
+// control leaves the window as it was (a multi-line edit under the dialog manager closed it),
+// Tab and Shift+Tab leave the monitor box and walk window::TabOrder(), Return in a setting's
+// field presses its "设置" and in the monitor box starts a new line, the port panel's Alt keys,
+// and Alt+F4 closes the window asking nothing. What each key does is tested on the model.
+#include <vector>
+
+#include "Win32WindowFixture.h"
+#include "window/Keys.h"
+#include "window/Layout.h"
+
+namespace win32test {
+namespace {
+
+using testsupport::LineSettings;
+
+class Win32KeysTest : public Win32WindowTest {
+ protected:
+  void SetUp() override {
+    library.AddPort(1, "COM1");
+    peer = &library.Attach(1, LineSettings{9600, serial::kDataBits8});
+  }
+  void TearDown() override { SetShift(false); }
+  // The loop of tw17.exe's WinMain, until nothing is left to do.
+  void RunLoop() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (window->PreTranslate(msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  // A key pressed and released while the focus is where it is.
+  void Key(UINT vk, bool alt = false) {
+    HWND focus = GetFocus();
+    ASSERT_NE(focus, nullptr);
+    const LPARAM altBit = alt ? (1 << 29) : 0;
+    PostMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | altBit);
+    PostMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, vk,
+                 static_cast<LPARAM>(1 | altBit | (1 << 30) | (1u << 31)));
+    RunLoop();
+  }
+  static void SetShift(bool down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+  }
+  std::string Focused() { return window->FocusedControl(); }
+  void Focus(const std::string& name) {
+    SetFocus(Control(name));
+    RunLoop();
+  }
+
+  testsupport::SimPeer* peer = nullptr;
+};
+
+TEST_F(Win32KeysTest, EscInTheMonitorBoxLeavesTheWindowOpenAndTheTextAsItWas) {
+  Start();
+  Open(0, "9600");
+  const std::string monitor = Monitor();
+  Focus("txtMonitor");
+  ASSERT_EQ(Focused(), "txtMonitor");
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+  EXPECT_NE(window->Handle(), nullptr);
+  EXPECT_TRUE(window->Model().Loaded());
+  EXPECT_TRUE(library.IsOpen(1));
+  EXPECT_EQ(Monitor(), monitor);
+  EXPECT_EQ(Focused(), "txtMonitor");
+}
+
+TEST_F(Win32KeysTest, EscInEveryControlEndsNothing) {
+  Start();
+  Open(0, "9600");
+  for (std::string_view name : window::TabOrder()) {
+    if (!IsWindowEnabled(Control(std::string(name)))) continue;
+    Focus(std::string(name));
+    Key(VK_ESCAPE);
+    ASSERT_NE(window->Handle(), nullptr) << name;
+  }
+  EXPECT_TRUE(library.IsOpen(1));
+}
+
+TEST_F(Win32KeysTest, TabAndShiftTabLeaveTheMonitorBoxWithoutTypingIntoIt) {
+  Start();
+  const std::string monitor = Monitor();
+  Focus("txtMonitor");
+  Key(VK_TAB);
+  EXPECT_EQ(Focused(), "ComboPort");
+  Focus("txtMonitor");
+  SetShift(true);
+  Key(VK_TAB);
+  SetShift(false);
+  EXPECT_EQ(Focused(), "Command23");
+  EXPECT_EQ(Monitor(), monitor);
+}
+
+TEST_F(Win32KeysTest, TabWalksTheEnabledControlsInTheLayoutsOrder) {
+  Start();
+  std::vector<std::string> expected;
+  for (std::string_view name : window::TabOrder()) {
+    if (IsWindowEnabled(Control(std::string(name)))) expected.emplace_back(name);
+  }
+  Focus(expected.front());
+  std::vector<std::string> walked{Focused()};
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    Key(VK_TAB);
+    walked.push_back(Focused());
+  }
+  EXPECT_EQ(walked, expected);
+}
+
+TEST_F(Win32KeysTest, ReturnInAFieldPressesItsSetButtonAndInTheMonitorBoxStartsALine) {
+  Start();
+  Open(0, "9600");
+  Type("Slaveaddr", "1");
+  Type("fhGPRSaddr", "5");
+  const std::size_t before = peer->Received().size();
+  Focus("fhGPRSaddr");
+  Key(VK_RETURN);
+  time.AdvanceBy(50);
+  ASSERT_EQ(peer->Received().size(), before + 1);
+  EXPECT_EQ(peer->Received().back()[1], 0x06);
+  Focus("txtMonitor");
+  const HWND box = Control("txtMonitor");
+  const int end = GetWindowTextLengthW(box);
+  SendMessageW(box, EM_SETSEL, end, end);
+  const std::string text = Monitor();
+  Key(VK_RETURN);
+  EXPECT_EQ(Monitor(), text + "\r\n");
+  EXPECT_NE(window->Handle(), nullptr);
+}
+
+TEST_F(Win32KeysTest, AltKeysOfThePortPanel) {
+  Start();
+  Focus("Slaveaddr");
+  Key('P', true);
+  EXPECT_EQ(Focused(), "ComboPort");
+  Pick("ComboPort", 0);
+  Key('R', true);
+  EXPECT_EQ(Focused(), "Parity");
+  Key('O', true);
+  EXPECT_TRUE(library.IsOpen(1));
+  EXPECT_EQ(Focused(), "cmdClosePort");
+  Key('C', true);
+  EXPECT_FALSE(library.IsOpen(1));
+  EXPECT_EQ(Focused(), "cmdOpenPort");
+}
+
+TEST_F(Win32KeysTest, AltF4ClosesTheWindowAndAsksNothing) {
+  Start();
+  Open(0, "9600");
+  window->AppendMonitor("unsaved");
+  Focus("txtMonitor");
+  Key(VK_F4, true);
+  EXPECT_EQ(window->Handle(), nullptr);
+  EXPECT_FALSE(library.IsOpen(1));
+  EXPECT_TRUE(recordingDialogs.Shown().empty());
+}
+
+}  // namespace
+}  // namespace win32test
