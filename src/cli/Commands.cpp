@@ -140,7 +140,8 @@ std::string ToolHelp() {
       "tw17ctl - read, write, find, provision and log TW17 temperature transmitters\n"
       "(Modbus RTU slaves on RS-485) from the command line.\n\n"
       "Usage: tw17ctl COMMAND [ARGUMENTS] [OPTIONS]\n"
-      "       tw17ctl COMMAND --help     the command's own help\n\n"
+      "       tw17ctl COMMAND --help     the command's own help\n"
+      "       tw17ctl --version          the program's version\n\n"
       "Commands:\n";
   for (const auto& command : kCommands) {
     std::string left = "  " + std::string(command.synopsis);

@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/SystemEnvironment.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -38,5 +39,9 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = Arguments(argc, argv);
   const auto env = cli::MakeSystemEnvironment();
+  if (args.size() == 1 && args[0] == "--version") {
+    env->Out() << version::VersionLine("tw17ctl");
+    return 0;
+  }
   return cli::Run(args, *env);
 }

@@ -21,6 +21,7 @@
 #include "sim/PtyServer.h"
 #include "sim/TcpServer.h"
 #include "sim/Tw17Model.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ constexpr const char* kUsage =
     "  --drop-after N   over TCP: close the connection halfway through the answer after\n"
     "                   the N-th, once (to see a tool lose its link mid-reply)\n"
     "  --help           show this text\n"
+    "  --version        show the program's version\n"
     "Timing: the tool's bytes reach the module, and the module's bytes the tool, one\n"
     "character apart at the line's rate (10, 11 or 12 bits a byte); an answer begins 3.5\n"
     "characters (1.75 ms above 19200 baud) after the request's last byte, plus --delay. A\n"
@@ -82,6 +84,7 @@ struct Options {
   std::uint32_t gatewayTimeoutMs = 1000;
   int dropAfter = 0;
   bool help = false;
+  bool version = false;
 };
 
 std::optional<long long> ParseNumber(std::string_view text, long long lo, long long hi) {
@@ -100,6 +103,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
       continue;
     }
     if (arg == "--sensor-error") {
@@ -272,6 +279,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (options->version) {
+    std::cout << version::VersionLine("tw17-sim");
     return 0;
   }
 

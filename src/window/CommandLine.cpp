@@ -34,8 +34,6 @@ CommandLineAnswer Exit(int status, std::string out, std::string err) {
 
 }  // namespace
 
-std::string_view Version() { return TW17_VERSION; }
-
 std::string HelpText(const HelpFacts& facts) {
   std::string text = "usage: " + facts.program + " [--help | --version]" +
                      (facts.qtOptions ? " [Qt options]" : "") + "\n" + facts.program +

@@ -8,15 +8,14 @@
 #include <string>
 #include <string_view>
 
-namespace window {
+#include "version/Version.h"
 
-// The program's version, from the project ("1.0").
-std::string_view Version();
+namespace window {
 
 // What the help text tells about this installation.
 struct HelpFacts {
   std::string program = "tw17";  // the executable's name without extension
-  std::string version{Version()};
+  std::string version{version::Version()};
   // Where the two stored choices live: a file path, or a registry key on Windows.
   std::string settingsLocation;
   bool portsFromEnvironment = true;  // TW17_SERIAL_PORTS is read (POSIX)

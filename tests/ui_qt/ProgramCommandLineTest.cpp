@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "version/Version.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ TEST(ProgramCommandLineTest, HelpWithoutADisplayPrintsTheTextAndEndsWithZero) {
 TEST(ProgramCommandLineTest, VersionWithoutADisplayPrintsTheVersionAndEndsWithZero) {
   const Outcome run = RunProgram("--version");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "tw17 " TW17_VERSION "\n");
+  EXPECT_EQ(run.out, version::VersionLine("tw17"));
 }
 
 TEST(ProgramCommandLineTest, AnUnknownOptionEndsWithTwoAndAMessage) {

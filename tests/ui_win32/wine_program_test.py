@@ -58,15 +58,18 @@ def main():
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
 
-        # The command line is answered before any window: --version, and a refused option.
+        # The command line is answered before any window: --version (the version the native
+        # programs built from the same checkout print), and a refused option.
+        version = subprocess.run([SIM, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[1]
         cli_checks = []
-        for args, status, text in ((["--version"], 0, "tw17 1.0"),
+        for args, status, text in ((["--version"], 0, "tw17 %s\n" % version),
                                    (["--bogus"], 2, "tw17: unknown option '--bogus'")):
             out_path = os.path.join(LOGS, "program-cli.log")
             with open(out_path, "w") as out:
                 rc = subprocess.run(["wine", EXE] + args, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.STDOUT, timeout=60, check=False).returncode
-            said = open(out_path, encoding="utf-8", errors="replace").read()
+            said = open(out_path, encoding="utf-8", errors="replace").read().replace("\r\n", "\n")
             cli_checks.append((rc == status and text in said,
                                "tw17.exe %s: status %d, %r" % (" ".join(args), rc, said.strip())))
 

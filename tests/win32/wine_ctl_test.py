@@ -119,6 +119,12 @@ class WineCtlTest(unittest.TestCase):
         self.assertEqual(rc, 0, out + err)
         self.assertIn("Verified 1 settings.", out)
 
+    def test_version_is_the_one_of_the_native_programs(self):
+        native = subprocess.run([SIM, "--version"], capture_output=True, text=True, check=True)
+        rc, out, _ = ctl("--version")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, native.stdout.replace("tw17-sim", "tw17ctl", 1))
+
     def test_a_port_that_is_not_there(self):
         rc, _, err = ctl("read", "--port", "COM9")
         self.assertEqual(rc, 2)
