@@ -288,6 +288,13 @@ inline constexpr ExceptionCode kExceptionCodes[] = {
     {0x03, "illegal data value", "the register does not take this value", "无效的数值"},
     {0x04, "slave device failure", "the module failed to carry out the request", "模块故障"},
     {0x06, "slave device busy", "the module is busy; try again", ""},
+    // A Modbus TCP gateway's own answers: the module was not reached at all.
+    {0x0A, "gateway path unavailable",
+     "the gateway has no path to the module's line (not configured, or the line is busy)",
+     "网关无法连通串口线路"},
+    {0x0B, "gateway target device failed to respond",
+     "the gateway got no answer from the module (station address, rate or wiring)",
+     "网关目标设备无应答"},
 };
 
 // The automatic-sending format a frame has (station, 03, byte count, values, CRC taken as

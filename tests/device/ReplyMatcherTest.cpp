@@ -231,12 +231,14 @@ TEST(AutoSendShape, IsOneOrFiveRegistersOfFunction03) {
   EXPECT_FALSE(device::IsAutoSendShape(kReadRefused));
 }
 
-TEST(ExceptionMeaning, NamesTheFourCodesAndShowsOthersInHex) {
+TEST(ExceptionMeaning, NamesTheModulesAndAGatewaysCodesAndShowsOthersInHex) {
   EXPECT_EQ(device::ExceptionMeaning(0x01), "不支持的功能");
   EXPECT_EQ(device::ExceptionMeaning(0x02), "无效的寄存器地址");
   EXPECT_EQ(device::ExceptionMeaning(0x03), "无效的数值");
   EXPECT_EQ(device::ExceptionMeaning(0x04), "模块故障");
-  EXPECT_EQ(device::ExceptionMeaning(0x0B), "异常码 0B");
+  EXPECT_EQ(device::ExceptionMeaning(0x0A), "网关无法连通串口线路");
+  EXPECT_EQ(device::ExceptionMeaning(0x0B), "网关目标设备无应答");
+  EXPECT_EQ(device::ExceptionMeaning(0x0C), "异常码 0C");
   EXPECT_EQ(device::ExceptionMeaning(0x00), "异常码 00");
   EXPECT_EQ(device::ExceptionMeaning(0xFF), "异常码 FF");
 }
