@@ -12,6 +12,7 @@ TW17_PACKAGES=(
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales python3
   mbpoll  # the Modbus master scripts/bench-cli measures tw17ctl against
+  python3-serial  # its RFC 2217 server example is the independent server of the rfc2217:// tests
   clang libclang-rt-14-dev
 )
 

@@ -3,7 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
+
+extern char** environ;
 
 #include "SimProcess.h"
 #include "serial/Global.h"
@@ -22,7 +34,7 @@ const Bytes kReadTemperature = Hex("01 03 00 00 00 01 84 0A");
 // The tool's side: one network port, COM1, at the address the simulator printed.
 class Tool {
  public:
-  explicit Tool(const std::string& address) {
+  explicit Tool(const std::string& address, int baud = 9600) : baud_(baud) {
     std::string why;
     const auto parsed = serial::net::ParseNetAddress(address, why);
     EXPECT_TRUE(parsed) << why;
@@ -30,7 +42,10 @@ class Tool {
   }
   NetSerialLibrary& Lib() { return *lib_; }
   bool Open() {
-    return lib_ && lib_->sio_open(1) == 0 && lib_->sio_ioctl(1, serial::BaudToCode(9600), serial::kDataBits8) == 0;
+    return lib_ && lib_->sio_open(1) == 0 && SetRate(baud_);
+  }
+  bool SetRate(int baud) {
+    return lib_->sio_ioctl(1, serial::BaudToCode(baud), serial::kDataBits8) == 0;
   }
   // Writes the request and gathers the answer until 150 ms pass without a byte; last is the
   // final read's result (0, or kSioDeviceGone).
@@ -50,6 +65,7 @@ class Tool {
 
  private:
   std::unique_ptr<NetSerialLibrary> lib_;
+  int baud_;
 };
 
 class TwSimTcp : public ::testing::Test {
@@ -136,6 +152,73 @@ TEST_F(TwSimTcp, ASecondToolIsTurnedAwayWhileTheFirstIsServed) {
   EXPECT_EQ(last, serial::kSioDeviceGone);
   EXPECT_TRUE(IsTemperatureReply(first.Ask(kReadTemperature)));
   EXPECT_THAT(sim.Log(), HasSubstr("connection refused: one tool is served already"));
+}
+
+// A TCP port free a moment ago.
+std::uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// python3-serial's own RFC 2217 server example in front of a pty: an independent server
+// (rfc2217_pty_server.py only keeps the pty's missing modem lines from ending its connections).
+class Rfc2217Server {
+ public:
+  Rfc2217Server(const std::string& pty, std::uint16_t port) {
+    const std::string portText = std::to_string(port);
+    std::vector<std::string> args{"/usr/bin/python3", TW17_RFC2217_SERVER, "-p", portText, pty};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Rfc2217Server() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  static bool Present() { return access(kScript, R_OK) == 0; }
+  static constexpr const char* kScript = "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(TwSimTcp, BehindAnIndependentRfc2217ServerTheToolSetsTheLine) {
+  ASSERT_TRUE(Rfc2217Server::Present()) << "python3-serial is missing (scripts/lib.sh installs it)";
+  auto& sim = Sim({});
+  const std::uint16_t port = FreePort();
+  Rfc2217Server server(sim.SlavePath(), port);
+  Tool tool("rfc2217://127.0.0.1:" + std::to_string(port));
+  bool opened = false;
+  // The server needs a moment to start listening: each try is a refused connect, at once.
+  for (int i = 0; i < 100 && !opened; ++i) {
+    opened = tool.Lib().sio_open(1) == 0;
+    if (opened || tool.Lib().OpenFailure(1).find("refused") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(opened) << tool.Lib().OpenFailure(1);
+  ASSERT_TRUE(tool.SetRate(9600));
+  EXPECT_EQ(tool.Lib().sio_getbaud(1), 9600);
+  EXPECT_EQ(tool.Lib().sio_flowctrl(1, 0), 0);
+  EXPECT_TRUE(IsTemperatureReply(tool.Ask(kReadTemperature)));
+  // The server sets its pty to 19200, where the module (at 9600) does not hear the tool.
+  ASSERT_TRUE(tool.SetRate(19200));
+  EXPECT_TRUE(tool.Ask(kReadTemperature, nullptr, 500).empty());
+  ASSERT_TRUE(tool.SetRate(9600));
+  EXPECT_TRUE(IsTemperatureReply(tool.Ask(kReadTemperature)));
+  EXPECT_THAT(sim.Log(), HasSubstr("rx ignored"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "serial/Global.h"
@@ -11,13 +13,27 @@
 namespace serial::net {
 namespace {
 
+using telnet::ComCommand;
+
 std::unique_ptr<LinkFraming> FramingFor(const NetAddress& address) {
   switch (address.kind) {
     case LinkKind::ModbusTcp: return std::make_unique<MbapFraming>(address.unit);
-    case LinkKind::RtuOverTcp:
-    case LinkKind::Rfc2217: break;
+    case LinkKind::Rfc2217: return std::make_unique<TelnetFraming>();
+    case LinkKind::RtuOverTcp: break;
   }
   return nullptr;
+}
+
+std::uint8_t ParityValue(int mode) {
+  switch (mode & 0x38) {
+    case kParityOdd: return telnet::kParityOdd;
+    case kParityEven: return telnet::kParityEven;
+    default: return telnet::kParityNone;
+  }
+}
+
+bool Answered(const std::optional<codec::Bytes>& answer, std::uint8_t value) {
+  return answer && answer->size() == 1 && (*answer)[0] == value;
 }
 
 bool ValidMode(int mode) {
@@ -56,6 +72,17 @@ int NetSerialLibrary::sio_open(int port) {
   failures_.erase(port);
   link.framing = FramingFor(link.address);
   if (link.framing) link.framing->SetTrace(trace_);
+  if (link.address.kind == LinkKind::Rfc2217) {
+    link.telnet = static_cast<TelnetFraming*>(link.framing.get());
+    TelnetFraming* telnet = link.telnet;
+    const std::string where = link.address.host + ":" + std::to_string(link.address.port);
+    if (!Send(link, TelnetFraming::Greeting()) ||
+        !Await(link, [telnet] { return telnet->Agreed() || telnet->Refused(); }) || !telnet->Agreed()) {
+      failures_[port] = where + " does not take RFC 2217 COM-port control" +
+                        (link.gone ? " (it closed the connection)" : "");
+      return kSioOpenFailed;
+    }
+  }
   open_.emplace(port, std::move(link));
   return 0;
 }
@@ -71,24 +98,89 @@ int NetSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   if (link == nullptr) return kSioBadPort;
   const int rate = CodeToBaud(baudCode);
   if (rate <= 0 || !ValidMode(mode)) return kSioBadParameter;
+  if (link->telnet == nullptr) {
+    link->rate = rate;
+    return 0;
+  }
+  if (link->gone) return kSioDeviceGone;
+  const auto r = static_cast<std::uint32_t>(rate);
+  const auto baud = Ask(*link, ComCommand::SetBaudRate,
+                        {static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                         static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(r)});
+  const std::uint8_t size = static_cast<std::uint8_t>(5 + (mode & 0x03));
+  const std::uint8_t parity = ParityValue(mode);
+  const std::uint8_t stop = (mode & kStopBits2) != 0 ? telnet::kStopTwo : telnet::kStopOne;
+  const bool ok = baud && baud->size() == 4 &&
+                  std::llabs(static_cast<long long>((*baud)[0] << 24 | (*baud)[1] << 16 | (*baud)[2] << 8 | (*baud)[3]) - rate) * 50 <= rate &&
+                  Answered(Ask(*link, ComCommand::SetDataSize, {size}), size) &&
+                  Answered(Ask(*link, ComCommand::SetParity, {parity}), parity) &&
+                  Answered(Ask(*link, ComCommand::SetStopSize, {stop}), stop);
+  if (link->gone) return kSioDeviceGone;
+  if (!ok) return kSioBadParameter;
   link->rate = rate;
+  if (!link->configured) {
+    link->configured = true;
+    // Whatever came before the line was ours is not part of any reply.
+    Ask(*link, ComCommand::PurgeData, {telnet::kPurgeReceive});
+    link->forTool.clear();
+  }
   return 0;
+}
+
+bool NetSerialLibrary::Await(Link& link, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+  while (Pump(link)) {
+    if (done()) return true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    link.connection.WaitReadable(static_cast<std::uint32_t>(left.count()));
+  }
+  return false;
+}
+
+std::optional<codec::Bytes> NetSerialLibrary::Ask(Link& link, ComCommand command,
+                                                  std::initializer_list<std::uint8_t> value) {
+  TelnetFraming* telnet = link.telnet;
+  telnet->Forget(command);
+  const codec::Bytes request = TelnetFraming::Command(command, std::vector<std::uint8_t>(value));
+  if (trace_) trace_("rfc2217 tx", request);
+  if (!Send(link, request)) return std::nullopt;
+  if (!Await(link, [telnet, command] { return telnet->Answer(command).has_value(); })) return std::nullopt;
+  return telnet->Answer(command);
 }
 
 int NetSerialLibrary::sio_flowctrl(int port, int mode) {
   if (!IsNetworkPort(port)) return inner_ ? inner_->sio_flowctrl(port, mode) : kSioBadPort;
-  if (Find(port) == nullptr) return kSioBadPort;
-  return mode == 0 || mode == 3 || mode == 12 ? 0 : kSioBadParameter;
+  Link* link = Find(port);
+  if (link == nullptr) return kSioBadPort;
+  const std::uint8_t value = mode == 0    ? telnet::kControlNoFlow
+                             : mode == 3  ? telnet::kControlHardware
+                             : mode == 12 ? telnet::kControlXonXoff
+                                          : 0;
+  if (value == 0) return kSioBadParameter;
+  if (link->telnet == nullptr) return 0;
+  const bool ok = Answered(Ask(*link, ComCommand::SetControl, {value}), value);
+  if (link->gone) return kSioDeviceGone;
+  return ok ? 0 : kSioBadParameter;
+}
+
+int NetSerialLibrary::SetControlLine(int port, std::uint8_t on, std::uint8_t off, int level) {
+  Link* link = Find(port);
+  if (link == nullptr) return kSioBadPort;
+  if (link->telnet == nullptr) return 0;
+  const codec::Bytes request = TelnetFraming::Command(ComCommand::SetControl, std::vector<std::uint8_t>{level != 0 ? on : off});
+  if (trace_) trace_("rfc2217 tx", request);
+  return Send(*link, request) ? 0 : kSioDeviceGone;
 }
 
 int NetSerialLibrary::sio_DTR(int port, int level) {
   if (!IsNetworkPort(port)) return inner_ ? inner_->sio_DTR(port, level) : kSioBadPort;
-  return Find(port) != nullptr ? 0 : kSioBadPort;
+  return SetControlLine(port, telnet::kControlDtrOn, telnet::kControlDtrOff, level);
 }
 
 int NetSerialLibrary::sio_RTS(int port, int level) {
   if (!IsNetworkPort(port)) return inner_ ? inner_->sio_RTS(port, level) : kSioBadPort;
-  return Find(port) != nullptr ? 0 : kSioBadPort;
+  return SetControlLine(port, telnet::kControlRtsOn, telnet::kControlRtsOff, level);
 }
 
 int NetSerialLibrary::sio_getbaud(int port) {

@@ -11,21 +11,32 @@
 //
 // Line settings: over tcp:// and modbus-tcp:// the far line is set at the server, so sio_ioctl
 // only takes the rate (and mode word) as the line's, for the tool's own timing (sio_getbaud
-// gives it back) and changes nothing far away; FixedLine(port) says so. Over rfc2217:// the
-// settings are sent to the server (TelnetFraming.h). sio_flowctrl, sio_DTR and sio_RTS succeed
-// with nothing to do on a link that has no such lines.
+// gives it back) and changes nothing far away; FixedLine(port) says so. sio_flowctrl, sio_DTR
+// and sio_RTS succeed with nothing to do there.
+//
+// Over rfc2217:// (TelnetFraming.h) sio_open also needs the server's agreement to COM-port
+// control within kAnswerTimeoutMs. sio_ioctl sends rate, data size, parity and stop bits and
+// succeeds only when the server answers each with the value asked (the rate within 2 %); the
+// first one after an open also purges the server's receive buffer and drops what came before,
+// as the local back end drops input from before. sio_flowctrl sends the flow control and checks
+// the answer; sio_DTR and sio_RTS send their line's state (a server with no such line, a pty
+// behind it, may answer anything). sio_getbaud is the rate the server confirmed.
 //
 // Not thread-safe: one caller, as the inner library.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
 #include "serial/SerialLibrary.h"
 #include "serial/net/LinkFraming.h"
 #include "serial/net/NetAddress.h"
+#include "serial/net/TelnetFraming.h"
 #include "serial/net/TcpConnection.h"
 
 namespace serial::net {
@@ -34,6 +45,8 @@ class NetSerialLibrary final : public SerialLibrary {
  public:
   static constexpr std::uint32_t kDefaultConnectTimeoutMs = 3000;
   static constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
+  // How long an RFC 2217 server has to agree to COM-port control, and to answer a setting.
+  static constexpr std::uint32_t kAnswerTimeoutMs = 1000;
 
   // inner may be null: then only the network ports exist.
   NetSerialLibrary(std::map<int, NetAddress> ports, std::unique_ptr<SerialLibrary> inner,
@@ -68,6 +81,8 @@ class NetSerialLibrary final : public SerialLibrary {
     NetAddress address;
     TcpConnection connection;
     std::unique_ptr<LinkFraming> framing;  // null: the bytes pass as they are
+    TelnetFraming* telnet = nullptr;       // framing, over rfc2217://
+    bool configured = false;               // a first sio_ioctl has been made
     codec::Bytes forTool;                  // read from the connection, not yet taken
     bool gone = false;
     int rate = 0;  // bit/s, 0 before the first sio_ioctl
@@ -79,6 +94,12 @@ class NetSerialLibrary final : public SerialLibrary {
   bool Pump(Link& link);
   int Take(Link& link, std::uint8_t* buffer, int length);
   bool Send(Link& link, const codec::Bytes& bytes);
+  // Sends an RFC 2217 setting and waits for the server's answer to it: its value, or nullopt
+  // when none came in time or the link went.
+  std::optional<codec::Bytes> Ask(Link& link, telnet::ComCommand command,
+                                  std::initializer_list<std::uint8_t> value);
+  bool Await(Link& link, const std::function<bool()>& done);
+  int SetControlLine(int port, std::uint8_t on, std::uint8_t off, int level);
 
   std::map<int, NetAddress> ports_;
   std::unique_ptr<SerialLibrary> inner_;
