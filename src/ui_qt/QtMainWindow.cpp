@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QKeyEvent>
 
 #include "ui_qt/Artwork.h"
@@ -77,11 +78,11 @@ QtMainWindow::QtMainWindow(window::frmMainSeams seams, QWidget* parent)
     ownFileChooser_ = std::make_unique<QtFileChooser>(this);
     seams.fileChooser = ownFileChooser_.get();
   }
-  model_ = std::make_unique<window::frmMain>(*this, std::move(seams));
+  MakeModel(std::move(seams));  // after the controls, released before them
   WireControls();
 }
 
-QtMainWindow::~QtMainWindow() { model_.reset(); }
+QtMainWindow::~QtMainWindow() { ReleaseModel(); }
 
 void QtMainWindow::BuildControls() {
   for (const ControlRow& c : window::kMainLayout) {
@@ -163,33 +164,27 @@ void QtMainWindow::WireControls() {
     if (c.kind == ControlKind::Button) {
       auto* button = static_cast<QPushButton*>(controls_.at(name));
       connect(button, &QPushButton::clicked, this,
-              [this, name] { Guarded("button click", [&] { model_->Click(name); }); });
+              [this, name] { Guarded("button click", [&] { UserClicked(name); }); });
     } else if (c.kind == ControlKind::DropDownList || c.kind == ControlKind::DropDownCombo) {
-      // A list's change event (a new entry, by the user or the program) and its click event (a
-      // user's pick, also of the same entry).
+      // A list's change (a new entry; DrawIndex raises none) and its click (a user's pick, also
+      // of the same entry).
       auto* combo = static_cast<QComboBox*>(controls_.at(name));
       connect(combo, &QComboBox::currentIndexChanged, this,
-              [this, name] { Guarded("list change", [&] { model_->ListClick(name); }); });
+              [this, name] { Guarded("list change", [&] { UserPicked(name); }); });
       connect(combo, &QComboBox::activated, this,
-              [this, name] { Guarded("list click", [&] { model_->ListClick(name); }); });
+              [this, name] { Guarded("list click", [&] { UserPicked(name); }); });
     }
   }
-  txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { model_->SaveMonitor(); }); });
+  txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { Model().SaveMonitor(); }); });
   // Every key of the window but Return, which a field's own filter takes (eventFilter).
   for (const window::KeyBinding& binding : window::kKeyBindings) {
     if (binding.keys == "Return") continue;
     auto* shortcut = new QShortcut(QKeySequence(Q(binding.keys)), this);
     const std::string keys(binding.keys);
     connect(shortcut, &QShortcut::activated, this, [this, keys] {
-      Guarded("key", [&] { model_->KeyPressed(keys, FocusedControl()); });
+      Guarded("key", [&] { UserKey(keys, FocusedControl()); });
     });
   }
-  // The closed port list shows the chosen entry's device path too.
-  QComboBox* comboPort = List("ComboPort");
-  connect(comboPort, &QComboBox::currentIndexChanged, this, [comboPort](int index) {
-    comboPort->setToolTip(index >= 0 ? comboPort->itemData(index, Qt::ToolTipRole).toString()
-                                     : QString());
-  });
 }
 
 std::string QtMainWindow::FocusedControl() const {
@@ -208,7 +203,7 @@ bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
         key->modifiers() == Qt::NoModifier && it != names_.end()) {
       bool taken = false;
       const std::string name = it->second;
-      Guarded("key", [&] { taken = model_->KeyPressed("Return", name); });
+      Guarded("key", [&] { taken = UserKey("Return", name); });
       if (taken) return true;
     }
   }
@@ -221,7 +216,7 @@ bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
       const auto it = names_.find(watched);
       if (it != names_.end()) {
         const std::string name = it->second;
-        Guarded("focus out", [&] { model_->LostFocus(name); });
+        Guarded("focus out", [&] { UserLeft(name); });
       }
     }
   }
@@ -240,7 +235,7 @@ void QtMainWindow::Present() {
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-  Guarded("unload", [this] { model_->Unload(); });
+  Guarded("unload", [this] { Model().Unload(); });
   event->accept();
 }
 
@@ -253,7 +248,7 @@ QComboBox* QtMainWindow::List(std::string_view name) const {
   return qobject_cast<QComboBox*>(Control(name));
 }
 
-std::string QtMainWindow::Text(std::string_view control) const {
+std::string QtMainWindow::WidgetText(std::string_view control) const {
   QWidget* w = Control(control);
   if (!w) return {};
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
@@ -265,19 +260,13 @@ std::string QtMainWindow::Text(std::string_view control) const {
   return {};
 }
 
-void QtMainWindow::SetText(std::string_view control, const std::string& text) {
+void QtMainWindow::DrawText(std::string_view control, const std::string& text) {
   QWidget* w = Control(control);
   if (!w) return;
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(Q(text));
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-    if (combo->isEditable()) {
-      combo->setEditText(Q(text));
-    } else {
-      // A pick-only list can show only one of its entries.
-      const int index = combo->findText(Q(text), Qt::MatchExactly);
-      if (index >= 0) SetListIndex(control, index);
-    }
+    if (combo->isEditable()) combo->setEditText(Q(text));
   } else if (w == txtMonitor_) {
     txtMonitor_->SetText(text);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -285,33 +274,21 @@ void QtMainWindow::SetText(std::string_view control, const std::string& text) {
   }
 }
 
-int QtMainWindow::ListIndex(std::string_view control) const {
-  const QComboBox* combo = List(control);
-  if (!combo) return -1;
-  const int index = combo->currentIndex();
-  // A combo whose typed text differs from its selected entry has no selection.
-  if (combo->isEditable() && index >= 0 && combo->currentText() != combo->itemText(index)) {
-    return -1;
-  }
-  return index;
+int QtMainWindow::WidgetIndex(std::string_view list) const {
+  const QComboBox* combo = List(list);
+  return combo ? combo->currentIndex() : -1;
 }
 
-bool QtMainWindow::SetListIndex(std::string_view control, int index) {
-  QComboBox* combo = List(control);
-  if (!combo || index < -1 || index >= combo->count()) return false;
-  const bool same = combo->currentIndex() == index;
+void QtMainWindow::DrawIndex(std::string_view list, int index) {
+  QComboBox* combo = List(list);
+  if (!combo) return;
+  const QSignalBlocker quiet(combo);
   combo->setCurrentIndex(index);
   if (index >= 0 && combo->isEditable()) combo->setEditText(combo->itemText(index));
-  // Setting a list's selection raises its click event even when the entry stays the same.
-  if (same) model_->ListClick(control);
-  return true;
 }
 
-bool QtMainWindow::SelectListText(std::string_view control, std::string_view text) {
-  const QComboBox* combo = List(control);
-  if (!combo) return false;
-  const int index = combo->findText(Q(text), Qt::MatchExactly);
-  return index >= 0 && SetListIndex(control, index);
+void QtMainWindow::DrawTip(std::string_view control, const std::string& tip) {
+  if (QWidget* w = Control(control)) w->setToolTip(Q(tip));
 }
 
 int QtMainWindow::ListCount(std::string_view control) const {
@@ -344,10 +321,11 @@ std::string QtMainWindow::DecimalSeparator() const {
   return QLocale().decimalPoint().toStdString();
 }
 
-void QtMainWindow::SetListEntries(std::string_view list,
-                                  const std::vector<window::ListEntry>& entries) {
+void QtMainWindow::DrawEntries(std::string_view list,
+                               const std::vector<window::ListEntry>& entries) {
   QComboBox* combo = List(list);
   if (!combo) return;
+  const QSignalBlocker quiet(combo);
   combo->clear();
   for (const window::ListEntry& entry : entries) {
     combo->addItem(Q(entry.text));

@@ -1,10 +1,11 @@
 // The main window on Qt: widgets built from the layout table (window/Layout.h), rendering the
-// window model (window::frmMain) as its MainView and forwarding clicks, list picks and focus
-// changes to it. All behaviour is the model's; this class only draws and translates.
+// window model (window::frmMain) as its WidgetView and reporting clicks, list picks, focus
+// changes and keys to it. All behaviour is the model's, the view rules included
+// (window/WidgetView.h); this class only draws and translates.
 //
 // Input rules of its own: a drop-down list takes the mouse wheel only while it has the keyboard
 // focus (a wheel over a closed list, unfocused, does nothing and the focus stays where it was);
-// the closed port list shows its chosen entry's tool tip. Keys are the model's (window/Keys.h):
+// Keys are the model's (window/Keys.h):
 // each binding but Return is a shortcut of the window, Return in a field or list is asked of the
 // model first; Tab follows window::TabOrder() and leaves the monitor box like any control. The monitor box is a MonitorBox, whose
 // context menu's "保存到文件…" reaches the model; without a FileChooser in the seams, Qt's file
@@ -20,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "window/MainView.h"
+#include "window/WidgetView.h"
 #include "window/frmMain.h"
 
 class QComboBox;
@@ -30,34 +31,28 @@ namespace ui_qt {
 class MonitorBox;
 class ShapeCircle;
 
-class QtMainWindow final : public QWidget, public window::MainView {
+class QtMainWindow final : public QWidget, public window::WidgetView {
  public:
   explicit QtMainWindow(window::frmMainSeams seams, QWidget* parent = nullptr);
   ~QtMainWindow() override;
   QtMainWindow(const QtMainWindow&) = delete;
   QtMainWindow& operator=(const QtMainWindow&) = delete;
 
-  window::frmMain& Model() { return *model_; }
   // The model's objects, as tests and tools reach them.
-  serial::cComm* oComm() { return model_->oComm(); }
-  platform::Timer& Timer1() { return model_->Timer1(); }
-  platform::Timer& timerPCComm() { return model_->timerPCComm(); }
-  device::Protocol* Protocol() { return model_->Protocol(); }
-  detect::DetectionController* Detection() { return model_->Detection(); }
-  bool AllowMonitor() const { return model_->AllowMonitor(); }
+  serial::cComm* oComm() { return Model().oComm(); }
+  platform::Timer& Timer1() { return Model().Timer1(); }
+  platform::Timer& timerPCComm() { return Model().timerPCComm(); }
+  device::Protocol* Protocol() { return Model().Protocol(); }
+  detect::DetectionController* Detection() { return Model().Detection(); }
+  bool AllowMonitor() const { return Model().AllowMonitor(); }
 
   // Loads the model (once) and shows the window.
-  void ShowWindow() { model_->ShowWindow(); }
+  void ShowWindow() { Model().ShowWindow(); }
 
   // The control of that object name, or null.
   QWidget* Control(std::string_view name) const;
 
   // device::View
-  std::string Text(std::string_view control) const override;
-  void SetText(std::string_view control, const std::string& text) override;
-  int ListIndex(std::string_view control) const override;
-  bool SetListIndex(std::string_view control, int index) override;
-  bool SelectListText(std::string_view control, std::string_view text) override;
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;
@@ -66,11 +61,18 @@ class QtMainWindow final : public QWidget, public window::MainView {
   void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override;
   // window::MainView
-  void SetListEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void SetFocus(std::string_view control) override;
   void Present() override;
 
  protected:
+  // window::WidgetView
+  std::string WidgetText(std::string_view control) const override;
+  void DrawText(std::string_view control, const std::string& text) override;
+  int WidgetIndex(std::string_view list) const override;
+  void DrawIndex(std::string_view list, int index) override;
+  void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
+  void DrawTip(std::string_view control, const std::string& tip) override;
+
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,7 +88,6 @@ class QtMainWindow final : public QWidget, public window::MainView {
   MonitorBox* txtMonitor_ = nullptr;
   ShapeCircle* autosenden_ = nullptr;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
-  std::unique_ptr<window::frmMain> model_;  // made after the controls, released before them
 };
 
 }  // namespace ui_qt

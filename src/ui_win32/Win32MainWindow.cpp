@@ -133,11 +133,11 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
     ownFileChooser_ = std::make_unique<Win32FileChooser>();
     seams.fileChooser = ownFileChooser_.get();
   }
-  model_ = std::make_unique<window::frmMain>(*this, std::move(seams));
+  MakeModel(std::move(seams));  // after the controls, released before them
 }
 
 Win32MainWindow::~Win32MainWindow() {
-  model_.reset();
+  ReleaseModel();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   for (auto& [key, font] : fonts_) DeleteObject(font);
 }
@@ -362,7 +362,7 @@ LRESULT Win32MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CLOSE:
-      Guarded([&] { model_->Unload(); });
+      Guarded([&] { Model().Unload(); });
       DestroyWindow(hwnd_);
       return 0;
     case WM_NCDESTROY: {
@@ -383,22 +383,11 @@ void Win32MainWindow::OnCommand(int id, int code) {
   const Built& b = built_[static_cast<std::size_t>(index)];
   const std::string name(b.row->name);
   if (b.row->kind == ControlKind::Button && code == BN_CLICKED) {
-    model_->Click(name);
+    UserClicked(name);
   } else if (IsList(b)) {
-    if (code == CBN_SELCHANGE || code == CBN_SELENDOK) ListChanged(name);
-    if (code == CBN_KILLFOCUS) model_->LostFocus(name);
+    if (code == CBN_SELCHANGE || code == CBN_SELENDOK) UserPicked(name);
+    if (code == CBN_KILLFOCUS) UserLeft(name);
   }
-}
-
-void Win32MainWindow::ListChanged(std::string_view list) {
-  if (list == "ComboPort") {
-    const int index = ListIndex(list);
-    Built& b = built_[index_.find(list)->second];
-    SetTip(b, index >= 0 && index < static_cast<int>(portTips_.size())
-                  ? Widen(portTips_[static_cast<std::size_t>(index)])
-                  : std::wstring());
-  }
-  model_->ListClick(list);
 }
 
 void Win32MainWindow::Paint() {
@@ -406,15 +395,14 @@ void Win32MainWindow::Paint() {
   HDC dc = BeginPaint(hwnd_, &ps);
   const auto shape = window::FindControl("autosenden");
   if (shape) {
-    RECT r = PlaceOf(*shape);
-    const int side = std::min(r.right - r.left, r.bottom - r.top);
-    const int x = (r.left + r.right - side) / 2;
-    const int y = (r.top + r.bottom - side) / 2;
+    const RECT place = PlaceOf(*shape);
+    const window::PixelRect circle =
+        window::CircleIn({place.left, place.top, place.right, place.bottom});
     HBRUSH brush = CreateSolidBrush(FromColourNumber(indicatorColour_));
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    Ellipse(dc, x, y, x + side, y + side);
+    Ellipse(dc, circle.left, circle.top, circle.right, circle.bottom);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(brush);
@@ -470,36 +458,37 @@ HMENU Win32MainWindow::MonitorMenu() const {
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const bool selection = end > start;
-  const bool canUndo = SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
-  const bool canPaste = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+  window::EditState state;
+  state.selection = end > start;
+  state.canUndo = SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
+  state.canPaste = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+  state.hasText = GetWindowTextLengthW(box) > 0;
   HMENU menu = CreatePopupMenu();
-  const auto add = [menu](UINT id, const wchar_t* text, bool enabled) {
-    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
-  };
-  add(kMenuUndo, L"撤消(&U)", canUndo);
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(kMenuCut, L"剪切(&T)", selection);
-  add(kMenuCopy, L"复制(&C)", selection);
-  add(kMenuPaste, L"粘贴(&P)", canPaste);
-  add(kMenuDelete, L"删除(&D)", selection);
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(kMenuSelectAll, L"全选(&A)", GetWindowTextLengthW(box) > 0);
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(kMenuSaveToFile, Widen(window::kSaveMonitorEntry).c_str(), true);
+  for (const window::MenuEntry& entry : window::kMonitorMenu) {
+    if (entry.separatorBefore) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    const bool enabled = window::MonitorEntryEnabled(entry.command, state);
+    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), window::MenuItemId(entry.command),
+                Widen(entry.text).c_str());
+  }
   return menu;
 }
 
-void Win32MainWindow::MonitorMenuCommand(UINT command) {
+void Win32MainWindow::MonitorMenuCommand(UINT id) {
+  using window::MenuCommand;
+  if (id == 0 || id > window::MenuItemId(MenuCommand::SaveMonitor)) return;
+  const auto command = static_cast<MenuCommand>(id - 1);
+  if (!window::IsEditCommand(command)) {
+    Model().SaveMonitor();
+    return;
+  }
   HWND box = Control("txtMonitor");
   switch (command) {
-    case kMenuUndo: SendMessageW(box, EM_UNDO, 0, 0); break;
-    case kMenuCut: SendMessageW(box, WM_CUT, 0, 0); break;
-    case kMenuCopy: SendMessageW(box, WM_COPY, 0, 0); break;
-    case kMenuPaste: SendMessageW(box, WM_PASTE, 0, 0); break;
-    case kMenuDelete: SendMessageW(box, WM_CLEAR, 0, 0); break;
-    case kMenuSelectAll: SendMessageW(box, EM_SETSEL, 0, -1); break;
-    case kMenuSaveToFile: model_->SaveMonitor(); break;
+    case MenuCommand::Undo: SendMessageW(box, EM_UNDO, 0, 0); break;
+    case MenuCommand::Cut: SendMessageW(box, WM_CUT, 0, 0); break;
+    case MenuCommand::Copy: SendMessageW(box, WM_COPY, 0, 0); break;
+    case MenuCommand::Paste: SendMessageW(box, WM_PASTE, 0, 0); break;
+    case MenuCommand::Delete: SendMessageW(box, WM_CLEAR, 0, 0); break;
+    case MenuCommand::SelectAll: SendMessageW(box, EM_SETSEL, 0, -1); break;
     default: break;
   }
 }
@@ -512,7 +501,7 @@ bool Win32MainWindow::PreTranslate(MSG& msg) {
     const std::string keys = KeyName(msg);
     if (!keys.empty() && !listOpen) {
       bool taken = false;
-      Guarded([&] { taken = model_->KeyPressed(keys, FocusedControl()); });
+      Guarded([&] { taken = UserKey(keys, FocusedControl()); });
       if (taken) return true;
     }
   }
@@ -553,61 +542,34 @@ std::string Win32MainWindow::ToolTipOf(std::string_view name) const {
   return b == nullptr ? std::string() : Narrow(b->tip);
 }
 
-std::string Win32MainWindow::Text(std::string_view control) const {
+std::string Win32MainWindow::WidgetText(std::string_view control) const {
   const Built* b = Find(control);
   if (b == nullptr || b->hwnd == nullptr) return {};
   return Narrow(WindowText(b->hwnd));
 }
 
-void Win32MainWindow::SetText(std::string_view control, const std::string& text) {
+void Win32MainWindow::DrawText(std::string_view control, const std::string& text) {
   const Built* b = Find(control);
-  if (b == nullptr || b->hwnd == nullptr) return;
-  if (b->row->kind == ControlKind::DropDownList) {
-    // A pick-only list can show only one of its entries.
-    const std::wstring wanted = Widen(text);
-    const int count = ListCount(control);
-    for (int i = 0; i < count; ++i) {
-      if (ItemText(b->hwnd, i) == wanted) {
-        SetListIndex(control, i);
-        return;
-      }
-    }
-    return;
-  }
+  if (b == nullptr || b->hwnd == nullptr || b->row->kind == ControlKind::DropDownList) return;
   SetWindowTextW(b->hwnd, Widen(text).c_str());
 }
 
-int Win32MainWindow::ListIndex(std::string_view control) const {
-  const Built* b = Find(control);
+int Win32MainWindow::WidgetIndex(std::string_view list) const {
+  const Built* b = Find(list);
   if (b == nullptr || !IsList(*b)) return -1;
   const int index = static_cast<int>(SendMessageW(b->hwnd, CB_GETCURSEL, 0, 0));
-  if (index < 0) return -1;
-  // A combo whose typed text differs from its selected entry has no selection.
-  if (b->row->kind == ControlKind::DropDownCombo && WindowText(b->hwnd) != ItemText(b->hwnd, index)) {
-    return -1;
-  }
-  return index;
+  return index < 0 ? -1 : index;
 }
 
-bool Win32MainWindow::SetListIndex(std::string_view control, int index) {
-  const Built* b = Find(control);
-  if (b == nullptr || !IsList(*b) || index < -1 || index >= ListCount(control)) return false;
-  SendMessageW(b->hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  // Setting a list's selection raises its click event, as a user's pick does; the system's
-  // list sends no notification for it.
-  ListChanged(control);
-  return true;
+void Win32MainWindow::DrawIndex(std::string_view list, int index) {
+  const Built* b = Find(list);
+  // The system's list sends no notification for a selection set by a message.
+  if (b != nullptr && IsList(*b)) SendMessageW(b->hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-bool Win32MainWindow::SelectListText(std::string_view control, std::string_view text) {
-  const Built* b = Find(control);
-  if (b == nullptr || !IsList(*b)) return false;
-  const std::wstring wanted = Widen(text);
-  const int count = ListCount(control);
-  for (int i = 0; i < count; ++i) {
-    if (ItemText(b->hwnd, i) == wanted) return SetListIndex(control, i);
-  }
-  return false;
+void Win32MainWindow::DrawTip(std::string_view control, const std::string& tip) {
+  const auto it = index_.find(control);
+  if (it != index_.end() && built_[it->second].hwnd != nullptr) SetTip(built_[it->second], Widen(tip));
 }
 
 int Win32MainWindow::ListCount(std::string_view control) const {
@@ -656,17 +618,14 @@ std::string Win32MainWindow::DecimalSeparator() const {
   return Narrow(separator);
 }
 
-void Win32MainWindow::SetListEntries(std::string_view list,
-                                     const std::vector<window::ListEntry>& entries) {
+void Win32MainWindow::DrawEntries(std::string_view list,
+                                  const std::vector<window::ListEntry>& entries) {
   const Built* b = Find(list);
   if (b == nullptr || !IsList(*b)) return;
   SendMessageW(b->hwnd, CB_RESETCONTENT, 0, 0);
-  std::vector<std::string> tips;
   for (const window::ListEntry& entry : entries) {
     SendMessageW(b->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(entry.text).c_str()));
-    tips.push_back(entry.tip);
   }
-  if (list == "ComboPort") portTips_ = std::move(tips);
 }
 
 void Win32MainWindow::SetFocus(std::string_view control) {

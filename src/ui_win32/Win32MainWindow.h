@@ -1,6 +1,8 @@
 // The main window on Win32: native controls made with CreateWindowExW from the layout table
-// (window/Layout.h), rendering the window model (window::frmMain) as its MainView and
-// forwarding clicks, list picks and focus changes to it. All behaviour is the model's.
+// (window/Layout.h), rendering the window model (window::frmMain) as its WidgetView and
+// reporting clicks, list picks, focus changes and keys to it. All behaviour is the model's, the
+// view rules included (window/WidgetView.h); the menus are drawn from the model's tables
+// (window/Menus.h) and the indicator's circle placed by window::CircleIn.
 //
 // Rendering: places and sizes are twips converted at the window's DPI (1440 twips an inch; 15
 // twips a pixel at 96 dpi), and again on WM_DPICHANGED; fonts are the table's by name ("宋体",
@@ -31,20 +33,16 @@
 #include <vector>
 
 #include "window/Layout.h"
-#include "window/MainView.h"
+#include "window/Menus.h"
+#include "window/WidgetView.h"
 #include "window/frmMain.h"
 
 namespace ui_win32 {
 
-class Win32MainWindow final : public window::MainView {
+class Win32MainWindow final : public window::WidgetView {
  public:
-  static constexpr UINT kMenuUndo = 1;
-  static constexpr UINT kMenuCut = 2;
-  static constexpr UINT kMenuCopy = 3;
-  static constexpr UINT kMenuPaste = 4;
-  static constexpr UINT kMenuDelete = 5;
-  static constexpr UINT kMenuSelectAll = 6;
-  static constexpr UINT kMenuSaveToFile = 7;
+  static constexpr UINT kMenuUndo = window::MenuItemId(window::MenuCommand::Undo);
+  static constexpr UINT kMenuSaveToFile = window::MenuItemId(window::MenuCommand::SaveMonitor);
 
   // dpi: 0 for the window's own (per monitor); another value lays the window out as at that dpi
   // (tests of the scaling).
@@ -53,9 +51,8 @@ class Win32MainWindow final : public window::MainView {
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
-  window::frmMain& Model() { return *model_; }
   // Loads the model (once) and shows the window.
-  void ShowWindow() { model_->ShowWindow(); }
+  void ShowWindow() { Model().ShowWindow(); }
   // Called once the window has been destroyed (closed by the user or the program).
   void OnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
 
@@ -81,11 +78,6 @@ class Win32MainWindow final : public window::MainView {
   void MonitorMenuCommand(UINT command);
 
   // device::View
-  std::string Text(std::string_view control) const override;
-  void SetText(std::string_view control, const std::string& text) override;
-  int ListIndex(std::string_view control) const override;
-  bool SetListIndex(std::string_view control, int index) override;
-  bool SelectListText(std::string_view control, std::string_view text) override;
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;
@@ -94,9 +86,17 @@ class Win32MainWindow final : public window::MainView {
   void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override;
   // window::MainView
-  void SetListEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void SetFocus(std::string_view control) override;
   void Present() override;
+
+ protected:
+  // window::WidgetView
+  std::string WidgetText(std::string_view control) const override;
+  void DrawText(std::string_view control, const std::string& text) override;
+  int WidgetIndex(std::string_view list) const override;
+  void DrawIndex(std::string_view list, int index) override;
+  void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
+  void DrawTip(std::string_view control, const std::string& tip) override;
 
  private:
   struct Built {
@@ -119,7 +119,6 @@ class Win32MainWindow final : public window::MainView {
   SIZE OuterSize() const;
   HFONT Font(double pt, bool bold);
   void Paint();
-  void ListChanged(std::string_view list);
   void SetTip(Built& b, std::wstring text);
   const Built* Find(std::string_view name) const;
   bool IsList(const Built& b) const;
@@ -132,12 +131,10 @@ class Win32MainWindow final : public window::MainView {
   std::vector<Built> built_;  // one per row of the table, in its order
   std::map<std::string, std::size_t, std::less<>> index_;
   std::map<std::pair<int, bool>, HFONT> fonts_;  // (pixel height, bold)
-  std::vector<std::string> portTips_;
   std::uint32_t indicatorColour_ = 0;
   HBRUSH faceBrush_ = nullptr;
   std::function<void()> onDestroyed_;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
-  std::unique_ptr<window::frmMain> model_;  // made after the controls, released before them
 };
 
 }  // namespace ui_win32

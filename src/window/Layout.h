@@ -41,6 +41,22 @@ constexpr int TwipsToDip(int twips) { return twips / 15; }
 // Pixels at a given dpi, rounded to the nearest pixel (1440 twips an inch).
 constexpr int TwipsToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }
 
+// A rectangle in pixels, right and bottom exclusive.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The square a shape's circle is drawn in: as large as the place's shorter side, centred in it.
+constexpr PixelRect CircleIn(const PixelRect& place) {
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  const int side = width < height ? width : height;
+  const int left = place.left + (width - side) / 2;
+  const int top = place.top + (height - side) / 2;
+  return {left, top, left + side, top + side};
+}
+
 struct ControlRow {
   std::string_view name;
   std::string_view parent = {};  // "" = the window's client area

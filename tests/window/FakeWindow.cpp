@@ -14,7 +14,7 @@ FakeWindow::FakeWindow(window::frmMainSeams seams) {
     c.colour = row.colour;
     controls_.emplace(std::string(row.name), std::move(c));
   }
-  model_ = std::make_unique<window::frmMain>(*this, std::move(seams));
+  MakeModel(std::move(seams));
 }
 
 FakeWindow::Control* FakeWindow::Find(std::string_view name) {
@@ -36,14 +36,16 @@ void FakeWindow::Click(std::string_view button) {
   const Control* c = Find(button);
   ASSERT_NE(c, nullptr) << button;
   ASSERT_EQ(c->kind, ControlKind::Button) << button;
-  if (c->enabled) model_->Click(button);
+  if (c->enabled) UserClicked(button);
 }
 
 void FakeWindow::Pick(std::string_view list, int index) {
   const Control* c = Find(list);
   ASSERT_NE(c, nullptr) << list;
   if (c->enabled) {
-    EXPECT_TRUE(SetListIndex(list, index)) << list << " " << index;
+    ASSERT_TRUE(index >= -1 && index < static_cast<int>(c->entries.size())) << list << " " << index;
+    DrawIndex(list, index);
+    UserPicked(list);
   }
 }
 
@@ -51,10 +53,9 @@ void FakeWindow::Type(std::string_view control, const std::string& text) {
   Control* c = Find(control);
   ASSERT_NE(c, nullptr) << control;
   c->text = text;
-  if (c->kind == ControlKind::DropDownCombo) c->index = -1;
 }
 
-void FakeWindow::Blur(std::string_view control) { model_->LostFocus(control); }
+void FakeWindow::Blur(std::string_view control) { UserLeft(control); }
 
 std::string FakeWindow::EntryTip(std::string_view list, int index) const {
   const Control& c = At(list);
@@ -62,7 +63,7 @@ std::string FakeWindow::EntryTip(std::string_view list, int index) const {
   return c.entries[static_cast<std::size_t>(index)].tip;
 }
 
-std::string FakeWindow::Text(std::string_view control) const {
+std::string FakeWindow::WidgetText(std::string_view control) const {
   const auto it = controls_.find(control);
   if (it == controls_.end()) return {};
   const Control& c = it->second;
@@ -72,43 +73,26 @@ std::string FakeWindow::Text(std::string_view control) const {
   return c.text;
 }
 
-void FakeWindow::SetText(std::string_view control, const std::string& text) {
-  Control* c = Find(control);
-  if (c == nullptr) return;
-  if (c->kind == ControlKind::DropDownList) {
-    for (std::size_t i = 0; i < c->entries.size(); ++i) {
-      if (c->entries[i].text == text) {
-        SetListIndex(control, static_cast<int>(i));
-        return;
-      }
-    }
-    return;  // a pick-only list shows only its entries
-  }
-  c->text = text;
-  if (c->kind == ControlKind::DropDownCombo) {
-    c->index = -1;
-    for (std::size_t i = 0; i < c->entries.size(); ++i) {
-      if (c->entries[i].text == text) c->index = static_cast<int>(i);
-    }
-  }
+void FakeWindow::DrawText(std::string_view control, const std::string& text) {
+  if (Control* c = Find(control)) c->text = text;
 }
 
-int FakeWindow::ListIndex(std::string_view control) const {
-  const auto it = controls_.find(control);
+int FakeWindow::WidgetIndex(std::string_view list) const {
+  const auto it = controls_.find(list);
   return it == controls_.end() || !IsList(it->second) ? -1 : it->second.index;
 }
 
-bool FakeWindow::SetListIndex(std::string_view control, int index) {
-  Control* c = Find(control);
-  if (c == nullptr || !IsList(*c) || index < -1 || index >= static_cast<int>(c->entries.size())) {
-    return false;
-  }
+void FakeWindow::DrawIndex(std::string_view list, int index) {
+  Control* c = Find(list);
+  ASSERT_NE(c, nullptr) << list;
   c->index = index;
   if (c->kind == ControlKind::DropDownCombo && index >= 0) {
     c->text = c->entries[static_cast<std::size_t>(index)].text;
   }
-  model_->ListClick(control);  // as a list raises its click event
-  return true;
+}
+
+void FakeWindow::DrawTip(std::string_view control, const std::string& tip) {
+  if (Control* c = Find(control)) c->tip = tip;
 }
 
 int FakeWindow::ListCount(std::string_view control) const {
@@ -142,8 +126,8 @@ void FakeWindow::AppendMonitor(const std::string& text) {
   Find("txtMonitor")->text += text + "\r\n";
 }
 
-void FakeWindow::SetListEntries(std::string_view list,
-                                const std::vector<window::ListEntry>& entries) {
+void FakeWindow::DrawEntries(std::string_view list,
+                              const std::vector<window::ListEntry>& entries) {
   Control* c = Find(list);
   ASSERT_NE(c, nullptr) << list;
   c->entries = entries;

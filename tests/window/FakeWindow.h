@@ -1,6 +1,6 @@
 // A small fake front end for the window model: the controls of the layout table as plain data
-// (texts, entries with tips, selection, enabled state, fill colour, focus) behind
-// window::MainView, owning a window::frmMain as a real front end does. User actions go through
+// (texts, entries with tips, selection, enabled state, fill colour, tip, focus) behind
+// window::WidgetView, so the view rules run here as in both real front ends. User actions go through
 // it as they would through a window: a click on a disabled control does nothing, a pick raises
 // the list's click event, the focus leaving a control raises its validate event.
 #pragma once
@@ -15,11 +15,12 @@
 
 #include "window/Layout.h"
 #include "window/MainView.h"
+#include "window/WidgetView.h"
 #include "window/frmMain.h"
 
 namespace windowtest {
 
-class FakeWindow final : public window::MainView {
+class FakeWindow final : public window::WidgetView {
  public:
   struct Control {
     window::ControlKind kind = window::ControlKind::TextBox;
@@ -29,21 +30,21 @@ class FakeWindow final : public window::MainView {
     bool enabled = true;
     bool visible = true;
     std::uint32_t colour = 0;
+    std::string tip;  // as drawn by the view rules
   };
 
   explicit FakeWindow(window::frmMainSeams seams);
-  ~FakeWindow() override { model_.reset(); }
+  ~FakeWindow() override { ReleaseModel(); }
 
-  window::frmMain& Model() { return *model_; }
-  serial::cComm* oComm() { return model_->oComm(); }
-  platform::Timer& Timer1() { return model_->Timer1(); }
-  platform::Timer& timerPCComm() { return model_->timerPCComm(); }
-  device::Protocol* Protocol() { return model_->Protocol(); }
-  detect::DetectionController* Detection() { return model_->Detection(); }
-  bool AllowMonitor() const { return model_->AllowMonitor(); }
-  void ShowWindow() { model_->ShowWindow(); }
+  serial::cComm* oComm() { return Model().oComm(); }
+  platform::Timer& Timer1() { return Model().Timer1(); }
+  platform::Timer& timerPCComm() { return Model().timerPCComm(); }
+  device::Protocol* Protocol() { return Model().Protocol(); }
+  detect::DetectionController* Detection() { return Model().Detection(); }
+  bool AllowMonitor() const { return Model().AllowMonitor(); }
+  void ShowWindow() { Model().ShowWindow(); }
   // The user closes the window.
-  void close() { model_->Unload(); }
+  void close() { Model().Unload(); }
 
   // What the user does.
   void Click(std::string_view button);
@@ -59,10 +60,6 @@ class FakeWindow final : public window::MainView {
   bool Exists(std::string_view name) const { return controls_.contains(name); }
 
   // device::View
-  std::string Text(std::string_view control) const override;
-  void SetText(std::string_view control, const std::string& text) override;
-  int ListIndex(std::string_view control) const override;
-  bool SetListIndex(std::string_view control, int index) override;
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;
@@ -71,9 +68,16 @@ class FakeWindow final : public window::MainView {
   void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override { return "."; }
   // window::MainView
-  void SetListEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void SetFocus(std::string_view control) override { focus_ = std::string(control); }
   void Present() override { ++presented_; }
+
+ protected:
+  std::string WidgetText(std::string_view control) const override;
+  void DrawText(std::string_view control, const std::string& text) override;
+  int WidgetIndex(std::string_view list) const override;
+  void DrawIndex(std::string_view list, int index) override;
+  void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
+  void DrawTip(std::string_view control, const std::string& tip) override;
 
  private:
   Control* Find(std::string_view name);
@@ -84,7 +88,6 @@ class FakeWindow final : public window::MainView {
   std::map<std::string, Control, std::less<>> controls_;
   std::string focus_;
   int presented_ = 0;
-  std::unique_ptr<window::frmMain> model_;
 };
 
 }  // namespace windowtest

@@ -1,0 +1,69 @@
+// The window's menus as data: each entry's command, caption and the key it has, in order, with
+// its separators. A front end draws a menu from its table and reports the chosen command; the
+// model says what a command does and whether it can be chosen now.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "window/MonitorFile.h"
+
+namespace window {
+
+enum class MenuCommand {
+  // The monitor box's editing, which the box itself carries out.
+  Undo,
+  Cut,
+  Copy,
+  Paste,
+  Delete,
+  SelectAll,
+  // The model's.
+  SaveMonitor,
+};
+
+struct MenuEntry {
+  MenuCommand command;
+  std::string_view text;
+  bool separatorBefore = false;
+};
+
+inline constexpr MenuEntry kMonitorMenu[] = {
+    {MenuCommand::Undo, "撤消(&U)"},
+    {MenuCommand::Cut, "剪切(&T)", true},
+    {MenuCommand::Copy, "复制(&C)"},
+    {MenuCommand::Paste, "粘贴(&P)"},
+    {MenuCommand::Delete, "删除(&D)"},
+    {MenuCommand::SelectAll, "全选(&A)", true},
+    {MenuCommand::SaveMonitor, kSaveMonitorEntry, true},
+};
+
+// What the monitor box can do now, as its toolkit tells.
+struct EditState {
+  bool canUndo = false;
+  bool selection = false;
+  bool canPaste = false;
+  bool hasText = false;
+};
+
+// Whether a monitor-menu entry can be chosen in that state.
+constexpr bool MonitorEntryEnabled(MenuCommand command, const EditState& state) {
+  switch (command) {
+    case MenuCommand::Undo: return state.canUndo;
+    case MenuCommand::Cut:
+    case MenuCommand::Copy:
+    case MenuCommand::Delete: return state.selection;
+    case MenuCommand::Paste: return state.canPaste;
+    case MenuCommand::SelectAll: return state.hasText;
+    case MenuCommand::SaveMonitor: return true;
+  }
+  return false;
+}
+
+// A menu item's number for toolkits that number them: the command's plus one (0 is no choice).
+constexpr unsigned MenuItemId(MenuCommand command) { return static_cast<unsigned>(command) + 1; }
+
+// Whether the box's own editing carries a command out (the rest are the model's).
+constexpr bool IsEditCommand(MenuCommand command) { return command < MenuCommand::SaveMonitor; }
+
+}  // namespace window
