@@ -16,6 +16,7 @@
 
 #include "FakeEnvironment.h"
 #include "cli/Commands.h"
+#include "codec/LineTiming.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
 #include "support/SimSerial.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr double kLineMs = 21.0 * (8 + 7) * 10 * 1000 / 9600;
+// 21 reads of one register: request and reply, at 9600 8N1.
+const double kLineMs =
+    21.0 * static_cast<double>(codec::LineTimeUs(8 + 7, codec::Framing{9600})) / 1000.0;
 bool gTooSlow = false;
 
 double ReadAllVirtualMs(std::uint32_t replyDelayMs) {

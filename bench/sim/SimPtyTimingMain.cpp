@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SimProcess.h"
+#include "codec/LineTiming.h"
 
 namespace {
 
@@ -96,8 +97,9 @@ int main(int argc, char** argv) {
     close(fd);
     if (first.empty()) continue;
     // An 8N1 line: 8 request characters, t3.5, one reply character; then 6 more characters.
-    const double character = 10000.0 / rate.baud;
-    const double interFrame = rate.baud > 19200 ? 1.75 : 3.5 * character;
+    const codec::CharacterTiming timing = codec::TimingOf(codec::Framing{rate.baud});
+    const double character = static_cast<double>(timing.character) / 1e6;
+    const double interFrame = static_cast<double>(timing.interFrame) / 1e6;
     const Spread f = Of(first), s = Of(spread);
     std::printf("%-7d | %-9.2f %-9.2f %-9.2f %-5.2f | %-9.2f %-9.2f %-9.2f %.2f\n", rate.baud,
                 f.min, f.median, f.max, 9 * character + interFrame, s.min, s.median, s.max,

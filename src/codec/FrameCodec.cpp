@@ -22,6 +22,16 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
 
 constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
 
+// For each high byte of a table entry the index that gives it (the high bytes are all
+// different), so that a step of the register can be undone.
+constexpr std::array<std::uint8_t, 256> MakeIndexOfHigh() {
+  std::array<std::uint8_t, 256> index{};
+  for (unsigned i = 0; i < 256; ++i) index[kCrcTable[i] >> 8] = static_cast<std::uint8_t>(i);
+  return index;
+}
+
+constexpr std::array<std::uint8_t, 256> kIndexOfHigh = MakeIndexOfHigh();
+
 std::uint16_t Crc16(std::span<const std::uint8_t> data) {
   unsigned reg = 0xFFFF;
   for (std::uint8_t byte : data) {
@@ -69,6 +79,21 @@ std::optional<bool> CheckCRC(std::span<const std::uint8_t> Data, std::int16_t Nu
   std::uint8_t crcH = 0;
   GetCRC(Data, static_cast<std::int16_t>(Nums - 2), crcL, crcH);
   return crcL == Data[count - 2] && crcH == Data[count - 1];
+}
+
+std::vector<bool> RightCrcTails(std::span<const std::uint8_t> bytes, std::size_t minLength) {
+  // A frame followed by its CRC, low byte first, leaves the register at 0; so run the register
+  // backwards from 0 over the bytes: the tail starting at i is right exactly when the register
+  // reads the initial 0xFFFF there.
+  std::vector<bool> right(bytes.size(), false);
+  std::uint16_t reg = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    const std::uint8_t index = kIndexOfHigh[reg >> 8];
+    const auto high = static_cast<std::uint16_t>((reg ^ kCrcTable[index]) & 0xFFU);
+    reg = static_cast<std::uint16_t>((high << 8) | (index ^ bytes[i]));
+    right[i] = reg == 0xFFFF && bytes.size() - i >= minLength;
+  }
+  return right;
 }
 
 std::string GetHEXString(std::span<const std::uint8_t> bData) {

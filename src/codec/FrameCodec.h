@@ -20,6 +20,11 @@ using Bytes = std::vector<std::uint8_t>;
 bool GetCRC(std::span<const std::uint8_t> Data, std::int16_t Nums, std::uint8_t& crcL,
             std::uint8_t& crcH);
 
+// For every start i, whether bytes[i..end) is at least minLength long and ends in the CRC of
+// the bytes before its last two: which tails of a buffer are frames with a right CRC, for all
+// starts in one pass from the end.
+std::vector<bool> RightCrcTails(std::span<const std::uint8_t> bytes, std::size_t minLength);
+
 // True when the last two of the first Nums bytes are the CRC (low byte first) of the bytes
 // before them; false when Nums < 3. nullopt (a failure) when Nums >= 3 and Data is shorter.
 std::optional<bool> CheckCRC(std::span<const std::uint8_t> Data, std::int16_t Nums);

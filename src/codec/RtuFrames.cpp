@@ -3,26 +3,21 @@
 #include <algorithm>
 #include <array>
 
-#include "codec/FrameCodec.h"
-
 namespace codec {
 namespace {
 
-constexpr std::size_t kExceptionLength = 5;
-constexpr std::size_t kRequestLength = 8;  // 03 and 06: station, fn, two words, CRC
-constexpr std::size_t kReplyOverhead = 5;  // station, fn, byte count, CRC
 constexpr std::size_t kNone = 0;
 
-bool IsException(std::uint8_t function) { return (function & 0x80U) != 0; }
-
-// The lengths a frame starting at bytes[0] may have (0 where there is no second choice); the
-// bytes must hold at least the function code, and the byte count for 03.
+// The lengths a frame starting at bytes[0] may have, reply first (0 where there is no choice);
+// the bytes must hold at least the function code, and the byte count for 03.
 std::array<std::size_t, 2> CandidateLengths(std::span<const std::uint8_t> bytes) {
   const std::uint8_t function = bytes[1];
   if (IsException(function)) return {kExceptionLength, kNone};
-  if (function == 0x06) return {kRequestLength, kNone};
-  if (function == 0x03) return {kReplyOverhead + bytes[2], kRequestLength};
-  return {kNone, kNone};
+  const FunctionFrames* row = FramesOf(function);
+  if (row == nullptr) return {kNone, kNone};
+  if (row->reply != 0) return {row->reply, row->reply == row->request ? kNone : row->request};
+  const std::size_t count = bytes[2];
+  return {ValidByteCount(count) ? kByteCountOverhead + count : kNone, row->request};
 }
 
 // reach[p]: bytes[0..p) splits into whole frames; from[p]: where the last of them starts.
@@ -56,15 +51,69 @@ std::vector<FrameSpan> PathTo(const Reach& r, std::size_t end) {
   return frames;
 }
 
+std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+std::uint8_t Low(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+Bytes WithCrc(Bytes frame) {
+  AppendCRC(frame);
+  return frame;
+}
+
 }  // namespace
+
+const FunctionFrames* FramesOf(std::uint8_t function) {
+  for (const FunctionFrames& row : kFunctionFrames) {
+    if (row.function == function) return &row;
+  }
+  return nullptr;
+}
+
+std::optional<std::size_t> RequestLength(std::uint8_t function) {
+  const FunctionFrames* row = FramesOf(function);
+  if (row == nullptr) return std::nullopt;
+  return row->request;
+}
+
+std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request) {
+  if (request.size() < 2) return kExceptionLength;
+  const FunctionFrames* row = FramesOf(request[1]);
+  if (row == nullptr) return kExceptionLength;
+  if (row->reply != 0) return row->reply;
+  if (request.size() < 6) return kExceptionLength;
+  const std::size_t count = (static_cast<std::size_t>(request[4]) << 8) | request[5];
+  return kByteCountOverhead + 2 * count;
+}
+
+Bytes ReadRequest(std::uint8_t station, std::uint16_t address, std::uint16_t count) {
+  return WithCrc({station, kReadHolding, High(address), Low(address), High(count), Low(count)});
+}
+
+Bytes WriteRequest(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
+  return WithCrc({station, kWriteSingle, High(address), Low(address), High(value), Low(value)});
+}
 
 bool CrcMatches(std::span<const std::uint8_t> bytes, std::size_t length) {
   if (length < 3 || length > bytes.size()) return false;
   std::uint8_t crcL = 0;
   std::uint8_t crcH = 0;
-  // Frames are at most 260 bytes here; the 16-bit count of GetCRC holds them.
+  // Frames are at most 256 bytes here; the 16-bit count of GetCRC holds them.
   if (!GetCRC(bytes, static_cast<std::int16_t>(length - 2), crcL, crcH)) return false;
   return bytes[length - 2] == crcL && bytes[length - 1] == crcH;
+}
+
+FrameScan ScanFrame(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return {FrameScan::Kind::Incomplete, 0};
+  const std::uint8_t function = bytes[1];
+  const FunctionFrames* row = FramesOf(function);
+  if (!IsException(function) && row == nullptr) return {FrameScan::Kind::Bad, 0};
+  if (!IsException(function) && row->reply == 0 && bytes.size() < 3) {
+    return {FrameScan::Kind::Incomplete, 0};
+  }
+  const std::size_t length = CandidateLengths(bytes)[0];
+  if (length == kNone) return {FrameScan::Kind::Bad, 0};
+  if (bytes.size() < length) return {FrameScan::Kind::Incomplete, 0};
+  if (!CrcMatches(bytes, length)) return {FrameScan::Kind::Bad, 0};
+  return {FrameScan::Kind::Frame, length};
 }
 
 bool EndsInWholeFrames(std::span<const std::uint8_t> bytes) {

@@ -4,32 +4,36 @@
 #include <cmath>
 #include <limits>
 
+#include "codec/LineTiming.h"
 #include "codec/RtuFrames.h"
 
 namespace detect {
 
 namespace {
-constexpr std::int64_t kAnswerBytes = 15;      // 00 03 0A, ten data bytes, CRC
 constexpr std::int64_t kModuleAnswerMs = 100;  // the module's own turn-around
 constexpr std::int64_t kSignalMs = 200;        // last poll that reads bytes, then > 100 ms quiet
 constexpr int kTableFloorMs = 100;
 
-// The module's answer to the probe: station, 03, byte count 10, five registers, CRC.
-bool IsProbeAnswer(std::span<const std::uint8_t> frame) {
-  return frame.size() == 15 && frame[1] == 0x03 && frame[2] == 10;
+const Bytes& StandardProbe() {
+  static const Bytes probe = codec::ReadRequest(0, 0x0000, 5);
+  return probe;
 }
 }  // namespace
 
-int ReplyTimeoutMs(std::int32_t baudrate, std::size_t probeBytes) {
+int ReplyTimeoutMs(std::int32_t baudrate) { return ReplyTimeoutMs(baudrate, StandardProbe()); }
+
+int ReplyTimeoutMs(std::int32_t baudrate, std::span<const std::uint8_t> probe) {
   if (baudrate <= 0) return kTableFloorMs;
-  const auto bytes = static_cast<std::int64_t>(probeBytes);
+  const auto bytes = static_cast<std::int64_t>(probe.size());
   const auto tableMs =
       std::max<std::int64_t>(std::llround(45000.0 * static_cast<double>(bytes) / baudrate),
                              kTableFloorMs);
-  // Line time rounded up: an answer signalled a fraction of a millisecond after the time-out
-  // would otherwise land in the next try.
-  const std::int64_t lineBits = (bytes + kAnswerBytes) * 10 * 1000;
-  const std::int64_t neededMs = (lineBits + baudrate - 1) / baudrate + kModuleAnswerMs + kSignalMs;
+  // Line time of the probe and its answer at 8N1, rounded up: an answer signalled a fraction
+  // of a millisecond after the time-out would otherwise land in the next try.
+  const std::uint64_t lineUs =
+      codec::LineTimeUs(probe.size() + codec::ExpectedReplyLength(probe), codec::Framing{baudrate});
+  const auto lineMs = static_cast<std::int64_t>((lineUs + 999) / 1000);
+  const std::int64_t neededMs = lineMs + kModuleAnswerMs + kSignalMs;
   return static_cast<int>(std::min<std::int64_t>(std::max(tableMs, neededMs),
                                                  std::numeric_limits<int>::max()));
 }
@@ -152,7 +156,7 @@ void cAutoComm::TryNext() {
     // event, still due, would end this try early.
     oComm_->CancelBurst();
     oComm_->SendData(ProbeFrame_);
-    const int timeoutMs = ReplyTimeoutMs(rate, ProbeFrame_.size());
+    const int timeoutMs = ReplyTimeoutMs(rate, ProbeFrame_);
     tryDeadline_ = oComm_->Clock().Ticks() + static_cast<std::uint32_t>(timeoutMs);
     pump_.ProcessPending();
     if (!*alive || oComm_ == nullptr) return;
@@ -194,7 +198,8 @@ void cAutoComm::ReplyArrived() {
       const auto frame = take.subspan(s.offset, s.length);
       if (std::equal(frame.begin(), frame.end(), ProbeFrame_.begin(), ProbeFrame_.end())) {
         echoes.emplace_back(frame.begin(), frame.end());
-      } else if (!answer && IsProbeAnswer(frame)) {
+      } else if (!answer && frame.size() == codec::ExpectedReplyLength(ProbeFrame_) &&
+                 frame[1] == codec::kReadHolding && frame[2] == frame.size() - 5) {
         answer = Bytes(frame.begin(), frame.end());
       }
     }

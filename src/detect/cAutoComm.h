@@ -4,8 +4,8 @@
 // frame-complete event included, so that each try waits its own full time-out.
 //
 // Only an answer to the probe counts: a take that splits into whole frames (codec/RtuFrames.h)
-// one of which is function 03 with byte count 10 (15 bytes, right CRC), from any station. A copy
-// of the probe in the take is the line's own echo (an adapter that hears its transmitter): it
+// one of which answers the probe: function 03 with byte count 10 (15 bytes), from any station. A copy of the probe in
+// the take is the line's own echo (an adapter that hears its transmitter): it
 // is reported through RecvEcho and never credited; a take of echoes alone leaves the try waiting
 // for the rest of its time-out. Anything else (noise, a garbled answer at a wrong rate) ends the
 // try as a time-out. It reports each try through StartDetect / EndDetect, an answer through
@@ -51,9 +51,11 @@ inline constexpr int kSettleIntervalMs = 300;  // from a signalled frame to its 
 
 // Time a try waits for the port object to signal a frame, in ms: the larger of the probe's line
 // time times 4.5 (at least 100 ms) and the time an answer really needs to be signalled (the
-// probe plus a 15-byte answer on the line at 10 bits per byte, 100 ms for the module to answer,
-// 200 ms for the port object's poll and silence), rounded up. probeBytes is the probe length.
-int ReplyTimeoutMs(std::int32_t baudrate, std::size_t probeBytes = 8);
+// probe and the answer it expects on the line at 8N1, 100 ms for the module to answer, 200 ms
+// for the port object's poll and silence), rounded up. Without a probe: the window's probe,
+// a read of five registers from station 0.
+int ReplyTimeoutMs(std::int32_t baudrate, std::span<const std::uint8_t> probe);
+int ReplyTimeoutMs(std::int32_t baudrate);
 
 class cAutoComm {
  public:

@@ -7,20 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "codec/LineTiming.h"
+
 namespace sim {
 
-// Values are the module's list indexes (registers 0x0009 and 0x0008).
-enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2 };
-enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
-
-// The module's framing: 8 data bits, a parity and stop bits, at a rate in bit/s.
-struct LineSettings {
-  std::int32_t baud = 9600;
-  Parity parity = Parity::None;
-  StopBits stop = StopBits::One;
-
-  bool operator==(const LineSettings&) const = default;
-};
+// The module's framing: 8 data bits, a parity and stop bits, at a rate in bit/s; its character
+// time and silences are the codec's (codec/LineTiming.h).
+using codec::Parity;
+using codec::StopBits;
+using LineSettings = codec::Framing;
+using codec::BitsPerCharacter;
+using codec::Describe;
 
 // What the host's port is set to, as read from its terminal settings. baud is 0 when the
 // rate is not one the host can name. A field is nullopt where the terminal does not show it (a
@@ -40,10 +37,6 @@ struct HostLine {
 bool LineMatches(const LineSettings& module, const HostLine& host);
 
 // "9600 8N1", "19200 8E2", "4800 8O1.5": for logs.
-std::string Describe(const LineSettings& line);
 std::string Describe(const HostLine& line);
-
-// Bits per character on the module's line: start, 8 data, parity, stop (1.5 rounds up).
-int BitsPerCharacter(const LineSettings& line);
 
 }  // namespace sim

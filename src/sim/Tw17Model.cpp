@@ -1,5 +1,7 @@
 #include "sim/Tw17Model.h"
 
+#include "codec/RtuFrames.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,8 +12,7 @@ namespace {
 
 constexpr std::uint16_t kErrorMarker = 0xF800;
 constexpr std::uint16_t kOpenResistance = 0xFFFF;
-constexpr std::size_t kRequestLength = 8;  // 03 and 06: station, fn, 2 + 2 data bytes, CRC
-constexpr std::uint16_t kMaxReadCount = 125;
+constexpr std::uint16_t kMaxReadCount = codec::kMaxReadRegisters;
 
 // Slow drift of the process: periods long against any test, small amplitudes.
 constexpr double kDriftPeriodMs = 600000.0;
@@ -58,42 +59,6 @@ void PutWord(Bytes& frame, std::uint16_t value) {
 
 bool CrcOk(std::span<const std::uint8_t> frame) {
   return codec::CheckCRC(frame, static_cast<std::int16_t>(frame.size())).value_or(false);
-}
-
-// The CRC-16 step table, and for each high byte of a table entry the index that gives it (the
-// high bytes are all different), so that a step can be undone.
-struct CrcTables {
-  std::array<std::uint16_t, 256> step{};
-  std::array<std::uint8_t, 256> indexOfHigh{};
-};
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables t;
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t reg = i;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 1U) != 0 ? (reg >> 1) ^ 0xA001U : reg >> 1;
-    t.step[i] = static_cast<std::uint16_t>(reg);
-    t.indexOfHigh[reg >> 8] = static_cast<std::uint8_t>(i);
-  }
-  return t;
-}
-
-constexpr CrcTables kCrc = MakeCrcTables();
-
-// For every start i, whether bytes[i..end) is a frame with a right CRC (at least `minLength`
-// long), in one pass from the end. A frame followed by its CRC, low byte first, leaves the
-// register at 0; so run the register backwards from 0 over the bytes: the frame starting at i
-// is right exactly when the register reads the initial 0xFFFF there.
-std::vector<bool> RightCrcTails(std::span<const std::uint8_t> bytes, std::size_t minLength) {
-  std::vector<bool> right(bytes.size(), false);
-  std::uint16_t reg = 0;
-  for (std::size_t i = bytes.size(); i-- > 0;) {
-    const std::uint8_t index = kCrc.indexOfHigh[reg >> 8];
-    const auto high = static_cast<std::uint16_t>((reg ^ kCrc.step[index]) & 0xFFU);
-    reg = static_cast<std::uint16_t>((high << 8) | (index ^ bytes[i]));
-    right[i] = reg == 0xFFFF && bytes.size() - i >= minLength;
-  }
-  return right;
 }
 
 LineSettings LineOf(std::uint16_t baudIndex, std::uint16_t parity, std::uint16_t stop) {
@@ -210,9 +175,8 @@ std::optional<std::uint16_t> Tw17Model::Register(std::uint16_t address) const {
 }
 
 std::uint32_t Tw17Model::SilenceMs() const {
-  // 3.5 characters, rounded up; Modbus fixes a floor for fast lines.
-  const double ms = 3.5 * BitsPerCharacter(activeLine_) * 1000.0 / activeLine_.baud;
-  return std::max<std::uint32_t>(2, static_cast<std::uint32_t>(std::ceil(ms)));
+  // t3.5 in the model's whole milliseconds.
+  return codec::InterFrameMs(activeLine_);
 }
 
 void Tw17Model::PassTime(std::uint32_t nowMs, std::vector<Output>& out) {
@@ -288,37 +252,45 @@ std::uint32_t Tw17Model::MsUntilNextEvent() const {
 
 void Tw17Model::ParseBuffer(bool atSilence, std::vector<Output>& out) {
   // At silence every remaining tail is a frame candidate; their CRCs come from one pass.
-  const std::vector<bool> rightTails = atSilence ? RightCrcTails(rx_, 4) : std::vector<bool>{};
-  const auto requestAt = [this](std::size_t p) {
-    return (rx_[p + 1] == 0x03 || rx_[p + 1] == 0x06) &&
-           CrcOk(std::span<const std::uint8_t>(rx_).subspan(p, kRequestLength));
+  const std::vector<bool> rightTails = atSilence ? codec::RightCrcTails(rx_, 4) : std::vector<bool>{};
+  // A whole request of a function with a known length (codec/RtuFrames.h) at p, right CRC;
+  // nullopt while its bytes are not all in.
+  const auto requestAt = [this](std::size_t p) -> std::optional<bool> {
+    const auto length = codec::RequestLength(rx_[p + 1]);
+    if (!length) return false;
+    if (p + *length > rx_.size()) return std::nullopt;
+    return CrcOk(std::span<const std::uint8_t>(rx_).subspan(p, *length));
   };
   std::size_t at = 0;
   while (rx_.size() - at >= 2 && !Rebooting()) {
     const std::span<const std::uint8_t> rest(rx_.data() + at, rx_.size() - at);
-    const std::uint8_t function = rest[1];
-    if (function == 0x03 || function == 0x06) {
-      if (rest.size() < kRequestLength) {
+    if (const auto length = codec::RequestLength(rest[1])) {
+      if (rest.size() < *length) {
         if (!atSilence) break;
         ++at;  // too short to be a request: resync
         continue;
       }
-      if (CrcOk(rest.first(kRequestLength))) {
-        at += kRequestLength;
-        HandleFrame(rest.first(kRequestLength), out);
+      if (CrcOk(rest.first(*length))) {
+        at += *length;
+        HandleFrame(rest.first(*length), out);
       } else {
         ++at;
       }
       continue;
     }
-    // A function without a known length ends at silence, unless a whole 03/06 request with a
-    // right CRC follows inside the bytes: then what stands before it was noise.
+    // A function without a known length ends at silence, unless a whole request of a known
+    // length with a right CRC follows inside the bytes: then what stands before it was noise.
     // Starts already ruled out by an earlier call are not tried again.
     if (!atSilence) {
       std::size_t candidate = std::max(at + 1, scanFrom_);
-      while (candidate + kRequestLength <= rx_.size() && !requestAt(candidate)) ++candidate;
+      std::optional<bool> found = false;
+      while (candidate + 2 <= rx_.size()) {
+        found = requestAt(candidate);
+        if (!found || *found) break;
+        ++candidate;
+      }
       scanFrom_ = candidate;
-      if (candidate + kRequestLength > rx_.size()) break;
+      if (!found || !*found) break;
       at = candidate;
       continue;
     }

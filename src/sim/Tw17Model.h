@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "codec/RtuFrames.h"
 #include "sim/Line.h"
 #include "sim/Registers.h"
 
@@ -54,7 +55,7 @@ inline constexpr std::uint32_t kRebootMs = 500;
 inline constexpr std::uint32_t kResetWindowMs = 2000;
 inline constexpr std::uint32_t kMeasureMs = 500;
 // The longest Modbus RTU frame; the module keeps no more of a frame in the making.
-inline constexpr std::size_t kMaxFrameBytes = 256;
+inline constexpr std::size_t kMaxFrameBytes = codec::kMaxFrameLength;
 
 // Modbus exception codes the module answers with.
 inline constexpr std::uint8_t kIllegalFunction = 0x01;

@@ -4,25 +4,6 @@
 #include <utility>
 
 namespace sim {
-namespace {
-
-constexpr Nanos kSecond = 1'000'000'000;
-
-}  // namespace
-
-CharacterTiming TimingOf(const LineSettings& line) {
-  CharacterTiming timing;
-  timing.character = BitsPerCharacter(line) * kSecond / line.baud;
-  if (line.baud > 19200) {
-    timing.interCharacter = 750'000;
-    timing.interFrame = 1'750'000;
-  } else {
-    timing.interCharacter = timing.character * 3 / 2;
-    timing.interFrame = timing.character * 7 / 2;
-  }
-  return timing;
-}
-
 InboundWire::Piece InboundWire::Arrive(Nanos at, std::size_t bytes, Nanos character) {
   Piece piece;
   piece.character = character;

@@ -17,17 +17,10 @@
 
 namespace sim {
 
-using Nanos = std::int64_t;
-
-struct CharacterTiming {
-  Nanos character = 0;       // one character on the line
-  Nanos interCharacter = 0;  // t1.5: the longest silence allowed inside a frame
-  Nanos interFrame = 0;      // t3.5: the shortest silence between frames
-};
-
-// 1.5 and 3.5 characters; above 19200 baud the fixed 750 us and 1750 us that Modbus RTU gives
-// for fast lines. `line.baud` must be positive.
-CharacterTiming TimingOf(const LineSettings& line);
+// Character times and the t1.5 / t3.5 silences: codec/LineTiming.h.
+using codec::Nanos;
+using codec::CharacterTiming;
+using codec::TimingOf;
 
 // The host's bytes as a wire would carry them. A piece the host wrote at once and that was read
 // at `at` begins then, or when the wire has carried the bytes before it; its bytes follow each

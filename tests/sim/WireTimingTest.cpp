@@ -15,28 +15,6 @@ using sim::Output;
 using sim::Parity;
 using sim::StopBits;
 
-TEST(WireTiming, CharacterTimesFollowTheFramingAndFastLinesHaveFixedGaps) {
-  struct Case {
-    sim::LineSettings line;
-    Nanos character, interCharacter, interFrame;
-  } cases[] = {
-      {{9600, Parity::None, StopBits::One}, 1'041'666, 1'562'499, 3'645'831},   // 10 bits
-      {{9600, Parity::Even, StopBits::One}, 1'145'833, 1'718'749, 4'010'415},   // 11 bits
-      {{9600, Parity::None, StopBits::Two}, 1'145'833, 1'718'749, 4'010'415},   // 11 bits
-      {{9600, Parity::Odd, StopBits::Two}, 1'250'000, 1'875'000, 4'375'000},    // 12 bits
-      {{300, Parity::None, StopBits::One}, 33'333'333, 49'999'999, 116'666'665},
-      {{19200, Parity::None, StopBits::One}, 520'833, 781'249, 1'822'915},      // still 3.5
-      {{38400, Parity::None, StopBits::One}, 260'416, 750'000, 1'750'000},      // fixed above
-      {{115200, Parity::Even, StopBits::Two}, 104'166, 750'000, 1'750'000},
-  };
-  for (const Case& c : cases) {
-    const sim::CharacterTiming t = sim::TimingOf(c.line);
-    EXPECT_EQ(t.character, c.character) << sim::Describe(c.line);
-    EXPECT_EQ(t.interCharacter, c.interCharacter) << sim::Describe(c.line);
-    EXPECT_EQ(t.interFrame, c.interFrame) << sim::Describe(c.line);
-  }
-}
-
 TEST(InboundWire, PiecesFollowEachOtherAtTheLineRateAndKnowTheSilenceBefore) {
   constexpr Nanos C = 1000;
   sim::InboundWire wire;
