@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/ReplyMatch.h"
 #include "device/Catalogue.h"
 
 namespace client {
@@ -110,29 +111,32 @@ Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
     result.outcome = Outcome::PortError;
     return result;
   }
-  bool echoPending = true;  // the request's own copy may still come
-  if (!AwaitAnswer(request, clock_.Ticks(), waitMs, echoPending, result)) {
+  std::size_t copies = 0;  // copies of the request taken off the line in this try
+  if (!AwaitAnswer(request, clock_.Ticks(), waitMs, copies, result)) {
     if (result.outcome == Outcome::PortLost || result.outcome == Outcome::PortError) return result;
     Trace(TraceEvent::Kind::TimedOut, buffer_);
     buffer_.clear();
     result.outcome = Outcome::NoAnswer;
     return result;
   }
-  const bool isRead = request[1] == 0x03;
+  const bool isRead = request[1] == codec::kReadHolding;
   if (isRead) {
-    echoKnown_ = true;
-  } else if (!echoKnown_ && result.outcome == Outcome::Ok) {
+    echo_.ReadAnswered(copies > 0);
+  } else if (result.outcome == Outcome::Ok && copies == 0 &&
+             codec::FitOf(request, result.reply) == codec::Fit::Copy &&
+             codec::RoleOfCopy(request, 0, echo_.Line()) == codec::CopyRole::EchoOrAnswer) {
     // The copy taken may have been the adapter's echo: give the module's own answer its time.
     const auto graceMs = static_cast<std::uint32_t>(
         (LineTimeUs(ExpectedReplyLength(request), port_.CurrentLine()) + 999) / 1000 + 100);
     Result second;
-    bool noEcho = false;
-    if (AwaitAnswer(request, clock_.Ticks(), graceMs, noEcho, second)) {
-      echoSeen_ = true;
+    std::size_t copiesBefore = 1;
+    if (AwaitAnswer(request, clock_.Ticks(), graceMs, copiesBefore, second)) {
+      echo_.WriteCopiedTwice();
       second.attempts = result.attempts;
       result = second;
+    } else {
+      echo_.WriteCopiedOnce();
     }
-    echoKnown_ = true;
   }
   return result;
 }
@@ -144,9 +148,9 @@ Result RtuClient::Attempt(const Bytes& request, std::uint32_t waitMs) {
 }
 
 bool RtuClient::AwaitAnswer(const Bytes& request, std::uint32_t start, std::uint32_t waitMs,
-                            bool& echoPending, Result& result) {
+                            std::size_t& copies, Result& result) {
   while (true) {
-    if (TakeFrames(request, echoPending, result)) return true;
+    if (TakeFrames(request, copies, result)) return true;
     const std::uint32_t spent = clock_.Ticks() - start;
     if (spent >= waitMs) return false;
     const int n = ReadInto(waitMs - spent);
@@ -157,26 +161,20 @@ bool RtuClient::AwaitAnswer(const Bytes& request, std::uint32_t start, std::uint
   }
 }
 
-bool RtuClient::TakeFrames(const Bytes& request, bool& echoPending, Result& result) {
-  const std::uint8_t station = request[0];
-  const std::uint8_t function = request[1];
+bool RtuClient::TakeFrames(const Bytes& request, std::size_t& copies, Result& result) {
   while (!buffer_.empty()) {
     const std::span<const std::uint8_t> held(buffer_);
-    // The local echo: the request itself, before anything else. A write's echo looks exactly
-    // like the module's answer, so it counts as echo only on a line known to echo.
-    if (echoPending && (function != 0x06 || echoSeen_)) {
-      if (held.size() >= request.size() && IsPrefixOf(request, held)) {
-        Trace(TraceEvent::Kind::Echo, held.first(request.size()));
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(request.size()));
-        echoPending = false;
-        echoSeen_ = true;
+    // A copy of the request, whole or still coming in (codec/ReplyMatch.h says what it is).
+    if (held.size() >= request.size() && IsPrefixOf(request, held)) {
+      const Bytes copy(request);
+      if (codec::RoleOfCopy(request, copies, echo_.Line()) == codec::CopyRole::Echo) {
+        Trace(TraceEvent::Kind::Echo, copy);
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(copy.size()));
+        ++copies;
         continue;
       }
-      if (IsPrefixOf(held, request)) {
-        // Still either the echo or the answer: wait, unless a whole answer is already here.
-        const FrameScan early = ScanFrame(held);
-        if (early.kind != FrameScan::Kind::Frame) return false;
-      }
+    } else if (IsPrefixOf(held, request) && ScanFrame(held).kind != FrameScan::Kind::Frame) {
+      return false;  // still either the copy or the answer
     }
     const FrameScan scan = ScanFrame(held);
     if (scan.kind == FrameScan::Kind::Incomplete) return false;
@@ -185,24 +183,19 @@ bool RtuClient::TakeFrames(const Bytes& request, bool& echoPending, Result& resu
       buffer_.erase(buffer_.begin());
       continue;
     }
-    echoPending = false;
     const Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-    const bool stationFits = station == 0 || frame[0] == station;
-    const bool answer = stationFits && frame[1] == function &&
-                        (function != 0x03 || frame.size() == ExpectedReplyLength(request));
-    const bool exception = stationFits && frame[1] == (function | 0x80);
-    if (!answer && !exception) {
+    const codec::Fit fit = codec::FitOf(request, frame);
+    if (fit == codec::Fit::None) {
       Trace(TraceEvent::Kind::Ignored, frame);
       continue;
     }
     Trace(TraceEvent::Kind::Received, frame);
     result.reply = frame;
-    if (exception) {
+    if (fit == codec::Fit::Refusal) {
       result.outcome = Outcome::Exception;
       result.exceptionCode = frame[2];
-    } else if (function == 0x06 && !std::equal(frame.begin() + 1, frame.end() - 2,
-                                               request.begin() + 1)) {
+    } else if (fit == codec::Fit::Mismatch) {
       result.outcome = Outcome::Mismatch;
     } else {
       result.outcome = Outcome::Ok;

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "client/RtuFrames.h"
+#include "codec/ReplyMatch.h"
 #include "client/SerialPort.h"
 #include "platform/Seams.h"
 
@@ -89,7 +90,7 @@ class RtuClient {
   // Time-out of one try of request at the port's present line settings.
   std::uint32_t TimeoutMs(std::span<const std::uint8_t> request) const;
   std::uint32_t ElapsedMs() const;
-  bool EchoSeen() const { return echoSeen_; }
+  bool EchoSeen() const { return echo_.Line() == codec::LineEcho::Echoes; }
 
   std::function<void(const TraceEvent&)> trace;
 
@@ -98,7 +99,8 @@ class RtuClient {
   void DropStale();
   void Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes);
   // Takes what fits request off the front of buffer_; sets result when it answers.
-  bool TakeFrames(const Bytes& request, bool& echoPending, Result& result);
+  // copies: copies of request already taken off the line in this try.
+  bool TakeFrames(const Bytes& request, std::size_t& copies, Result& result);
   int ReadInto(std::uint32_t waitMs);
 
   SerialPort& port_;
@@ -107,11 +109,10 @@ class RtuClient {
   std::uint32_t startTick_;
   // Waits up to waitMs from start for frames that answer request.
   bool AwaitAnswer(const Bytes& request, std::uint32_t start, std::uint32_t waitMs,
-                   bool& echoPending, Result& result);
+                   std::size_t& copies, Result& result);
 
   Bytes buffer_;
-  bool echoSeen_ = false;
-  bool echoKnown_ = false;  // an answered read has shown whether the line echoes
+  codec::EchoKnowledge echo_;
 };
 
 // What an outcome means, in a few words ("no answer", "the module refused").

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "codec/LineTiming.h"
+#include "codec/ReplyMatch.h"
 #include "codec/RtuFrames.h"
 
 namespace detect {
@@ -196,10 +197,10 @@ void cAutoComm::ReplyArrived() {
     frames = spans->size();
     for (const auto& s : *spans) {
       const auto frame = take.subspan(s.offset, s.length);
-      if (std::equal(frame.begin(), frame.end(), ProbeFrame_.begin(), ProbeFrame_.end())) {
+      const codec::Fit fit = codec::FitOf(ProbeFrame_, frame);
+      if (fit == codec::Fit::Copy) {
         echoes.emplace_back(frame.begin(), frame.end());
-      } else if (!answer && frame.size() == codec::ExpectedReplyLength(ProbeFrame_) &&
-                 frame[1] == codec::kReadHolding && frame[2] == frame.size() - 5) {
+      } else if (!answer && fit == codec::Fit::Answer) {
         answer = Bytes(frame.begin(), frame.end());
       }
     }

@@ -4,7 +4,8 @@
 // frame-complete event included, so that each try waits its own full time-out.
 //
 // Only an answer to the probe counts: a take that splits into whole frames (codec/RtuFrames.h)
-// one of which answers the probe: function 03 with byte count 10 (15 bytes), from any station. A copy of the probe in
+// one of which answers the probe by the one reply rule (codec/ReplyMatch.h: to the broadcast
+// probe, function 03 with byte count 10, 15 bytes, from any station). A copy of the probe in
 // the take is the line's own echo (an adapter that hears its transmitter): it
 // is reported through RecvEcho and never credited; a take of echoes alone leaves the try waiting
 // for the rest of its time-out. Anything else (noise, a garbled answer at a wrong rate) ends the

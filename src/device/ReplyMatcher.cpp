@@ -11,13 +11,6 @@
 namespace device {
 namespace {
 
-constexpr std::size_t kExceptionLength = 5;
-constexpr std::uint8_t kExceptionBit = 0x80;
-
-bool Same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
 }  // namespace
 
 void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick,
@@ -31,37 +24,38 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
   requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore});
 }
 
-bool ReplyMatcher::Fits(const Request& request, std::span<const std::uint8_t> frame) {
-  if (frame.size() < 3) return false;
-  const std::uint8_t station = request.frame[0];
-  if (station != 0 && frame[0] != station) return false;
-  const std::uint8_t function = request.frame[1];
-  if (frame[1] == (function | kExceptionBit)) return frame.size() == kExceptionLength;
-  if (function != registers::kReadHolding || frame[1] != registers::kReadHolding) return false;
-  const std::size_t count = (static_cast<std::size_t>(request.frame[4]) << 8) | request.frame[5];
-  return frame[2] == 2 * count && frame.size() == 5 + 2 * count;
-}
-
 FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
                                   std::span<const std::uint8_t> next, std::uint32_t opening) {
   for (auto it = requests_.begin(); it != requests_.end(); ++it) {
     // Requests are in the order sent: this one and the later ones came after the frame.
     if (frameEnd <= it->gatheredBefore) break;
     if (it->opening != opening) continue;
-    if (Same(frame, it->frame)) {
-      if (it->frame[1] != registers::kWriteSingle) return {FrameRole::Echo};
-      if (it->answeredByCopy) {
-        // The copy taken as the answer was the echo; this is the answer, already decoded.
-        const int kind = it->kind;
-        requests_.erase(it);
-        return {FrameRole::Answer, kind, false};
+    const codec::Fit fit = codec::FitOf(it->frame, frame);
+    if (fit == codec::Fit::Copy) {
+      const codec::CopyRole role = codec::RoleOfCopy(it->frame, it->copies, echo_.Line());
+      ++it->copies;
+      if (role == codec::CopyRole::Echo) {
+        if (it->frame[1] == codec::kReadHolding) echo_.ReadCopySeen();
+        return {FrameRole::Echo};
       }
-      // Followed by another copy or a refusal in the same take: this one was the echo.
-      if (Same(next, frame) || Fits(*it, next)) return {FrameRole::Echo};
-      it->answeredByCopy = true;
-      return {FrameRole::Answer, it->kind, true};
+      if (role == codec::CopyRole::EchoOrAnswer) {
+        // Followed by another copy or a refusal in the same take: this one was the echo.
+        const codec::Fit after = next.empty() ? codec::Fit::None : codec::FitOf(it->frame, next);
+        if (after == codec::Fit::Copy || after == codec::Fit::Refusal) return {FrameRole::Echo};
+        // A lone copy: taken as the answer, while a second copy may yet show it was the echo.
+        it->answeredByCopy = true;
+        return {FrameRole::Answer, it->kind, true};
+      }
+      // The answer; after a lone copy taken as the answer, that one was the echo and this
+      // answer was already decoded.
+      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy};
+      requests_.erase(it);
+      return match;
     }
-    if (Fits(*it, frame)) {
+    if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal) {
+      if (fit == codec::Fit::Answer && it->frame[1] == codec::kReadHolding) {
+        echo_.ReadAnswered(it->copies > 0);
+      }
       const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy};
       requests_.erase(it);
       return match;
@@ -73,6 +67,11 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
 std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
                                             const std::vector<codec::FrameSpan>& frames,
                                             std::uint32_t opening) {
+  // Another opening of the port may be another line: what was learnt of its echo is gone.
+  if (opening != echoOpening_) {
+    echo_.Forget();
+    echoOpening_ = opening;
+  }
   std::vector<FrameMatch> matches;
   matches.reserve(frames.size());
   const auto frameAt = [take](const codec::FrameSpan& s) { return take.subspan(s.offset, s.length); };

@@ -1,16 +1,16 @@
-// Which request a received frame answers. The window sends without waiting, so several
-// requests may be outstanding; each is answered once, by the first frame that fits it:
-//   a read (03)   a 03 frame with two bytes per register asked, from the station addressed (any
-//                 station after a broadcast to 0), or an exception reply to 03 from it;
-//   a write (06)  the exact copy of the request, or an exception reply to 06.
-// Oldest request first, so that two quick presses of the same button take two replies.
+// Which request a received frame answers, for the window's pipeline. The window sends without
+// waiting, so several requests may be outstanding; each is answered once, by the first frame
+// that fits it by the one reply and echo rule (codec/ReplyMatch.h: the answer of the station
+// addressed, of the request's function and length, or its refusal; a copy of the request is
+// its echo, or for a write maybe its answer). Oldest request first, so that two quick presses
+// of the same button take two replies.
 //
-// Local echo (an adapter that hears its own transmitter): a read's answer carries a byte count,
-// so a copy of an outstanding read request is its echo. A write's answer is itself a copy of
-// the request: one copy is the answer; two copies, in one take or one after the other, are the
-// echo and then the answer, and so is a copy followed by a refusal in the same take. A write
-// taken as answered by a lone copy therefore waits until it expires for a second copy (then the
-// answer, not decoded again) or an exception reply.
+// Local echo: what the line does is learnt from reads, per opening of the port. On a line that
+// echoes the first copy of a write is the echo and the second its answer; on one that does not,
+// a copy is the answer. While it is not known, two copies in one take, or a copy followed by a
+// refusal, are the echo and then the answer; a lone copy is taken as the answer, and its
+// request waits until it expires for a second copy (then the answer, not decoded again) or an
+// exception reply.
 //
 // A frame that was already gathered when a request went out cannot answer it: each request
 // counts the bytes gathered before it, and the frames of the next take that end within them are
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "codec/ReplyMatch.h"
 #include "codec/RtuFrames.h"
 
 namespace device {
@@ -69,6 +70,7 @@ class ReplyMatcher {
 
   void Clear() {
     requests_.clear();
+    echo_.Forget();
     givenUp_ = 0;
   }
   std::size_t Outstanding() const { return requests_.size(); }
@@ -81,14 +83,16 @@ class ReplyMatcher {
     bool answeredByCopy = false;  // a write credited with one copy, which may yet prove the echo
     std::uint32_t opening = 0;
     std::size_t gatheredBefore = 0;  // bytes of the next take that came before it
+    std::size_t copies = 0;          // copies of it received
   };
 
-  static bool Fits(const Request& request, std::span<const std::uint8_t> frame);
   // next: the frame after it in the same take, empty for the last.
   FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
                       std::span<const std::uint8_t> next, std::uint32_t opening);
 
   std::deque<Request> requests_;
+  codec::EchoKnowledge echo_;
+  std::uint32_t echoOpening_ = 0;  // the opening echo_ was learnt on
   int givenUp_ = 0;  // unanswered requests dropped for kMaxOutstanding, not yet reported
 };
 

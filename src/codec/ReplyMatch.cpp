@@ -1,0 +1,44 @@
+#include "codec/ReplyMatch.h"
+
+#include <algorithm>
+
+#include "codec/RtuFrames.h"
+
+namespace codec {
+
+Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> frame) {
+  if (request.size() < 6 || frame.size() < 3) return Fit::None;
+  if (std::equal(frame.begin(), frame.end(), request.begin(), request.end())) return Fit::Copy;
+  const std::uint8_t station = request[0];
+  if (station != 0 && frame[0] != station) return Fit::None;
+  const std::uint8_t function = request[1];
+  if (frame[1] == (function | kExceptionBit)) {
+    return frame.size() == kExceptionLength && CrcMatches(frame, frame.size()) ? Fit::Refusal
+                                                                                : Fit::None;
+  }
+  if (frame[1] != function || frame.size() != ExpectedReplyLength(request)) return Fit::None;
+  if (!CrcMatches(frame, frame.size())) return Fit::None;
+  if (function == kReadHolding) {
+    return frame[2] == frame.size() - kByteCountOverhead ? Fit::Answer : Fit::None;
+  }
+  if (function == kWriteSingle) {
+    // Address and value, as written.
+    return std::equal(frame.begin() + 2, frame.begin() + 6, request.begin() + 2) ? Fit::Answer
+                                                                                 : Fit::Mismatch;
+  }
+  return Fit::None;
+}
+
+CopyRole RoleOfCopy(std::span<const std::uint8_t> request, std::size_t copiesBefore,
+                    LineEcho line) {
+  if (request.size() < 2 || request[1] != kWriteSingle) return CopyRole::Echo;
+  if (copiesBefore >= 1) return CopyRole::Answer;
+  switch (line) {
+    case LineEcho::Echoes: return CopyRole::Echo;
+    case LineEcho::Silent: return CopyRole::Answer;
+    case LineEcho::Unknown: break;
+  }
+  return CopyRole::EchoOrAnswer;
+}
+
+}  // namespace codec
