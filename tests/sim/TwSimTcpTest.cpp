@@ -147,9 +147,14 @@ TEST_F(TwSimTcp, ASecondToolIsTurnedAwayWhileTheFirstIsServed) {
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(IsTemperatureReply(first.Ask(kReadTemperature)));
   ASSERT_TRUE(second.Open());  // the kernel accepts; the server closes it
-  int last = 0;
-  EXPECT_TRUE(second.Ask(kReadTemperature, &last).empty());
-  EXPECT_EQ(last, serial::kSioDeviceGone);
+  // The close may already be in when the request goes out: the write then sees the link gone,
+  // otherwise the read does. Either way no answer comes.
+  const int written = second.Lib().sio_write(1, kReadTemperature.data(),
+                                             static_cast<int>(kReadTemperature.size()));
+  EXPECT_THAT(written, ::testing::AnyOf(static_cast<int>(kReadTemperature.size()),
+                                        serial::kSioDeviceGone));
+  std::uint8_t buffer[64];
+  EXPECT_EQ(second.Lib().sio_WaitRead(1, buffer, sizeof buffer, 2000), serial::kSioDeviceGone);
   EXPECT_TRUE(IsTemperatureReply(first.Ask(kReadTemperature)));
   EXPECT_THAT(sim.Log(), HasSubstr("connection refused: one tool is served already"));
 }
