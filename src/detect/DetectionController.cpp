@@ -27,6 +27,7 @@ void DetectionController::Command1_Click() {
   codec::Bytes probe = codec::GetByteArrForHexString(kProbeText, " ").value_or(codec::Bytes{});
   codec::AppendCRC(probe);
   view_.SetEnabled("Command1", false);
+  found_.reset();
   LockWindow();
   if (setReplyKind_) setReplyKind_(-1);
 
@@ -61,6 +62,7 @@ void DetectionController::oAC_RecvData(const Bytes& outData, bool& isContinue) {
   view_.AppendMonitor("收到: \r\n    " + cAutoComm::GetHEXString(outData));
   isContinue = false;
   if (oAC_ == nullptr) return;
+  if (!outData.empty()) found_ = Found{oAC_->ComPort(), oAC_->Baudrate(), outData[0]};
   view_.SelectListText("ComboPort", "COM" + std::to_string(oAC_->ComPort()));
   // Combt's entries are decimal numbers without leading zeros: equal number, equal text.
   view_.SelectListText("Combt", std::to_string(oAC_->Baudrate()));
@@ -78,6 +80,7 @@ void DetectionController::oAC_AllOK() {
   oAC_.reset();
   view_.SetEnabled("Command1", true);
   UnlockWindow();
+  Ended.Raise();
 }
 
 void DetectionController::LockWindow() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,16 @@ class DetectionController {
   // True from a click until the detection's AllOK.
   bool Detecting() const { return locked_; }
 
+  // What the last detection found: the port, the rate and the station that answered the probe.
+  struct Found {
+    std::int32_t port = 0;
+    std::int32_t rate = 0;
+    int station = 0;
+  };
+  const std::optional<Found>& LastFound() const { return found_; }
+  // Raised at the end of a detection, after the window is unlocked.
+  platform::Event<> Ended;
+
  private:
   void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
   void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
@@ -70,6 +81,7 @@ class DetectionController {
   // Each locked control with the enabled state it had at the click.
   std::vector<std::pair<std::string, bool>> savedStates_;
   bool locked_ = false;
+  std::optional<Found> found_;
 };
 
 }  // namespace detect

@@ -51,6 +51,12 @@ class SettingsStore {
   // Returns false when the store could not keep the value; callers may ignore it.
   virtual bool SaveSetting(const std::string& app, const std::string& section,
                            const std::string& key, const std::string& value) = 0;
+  // Where app's values are kept, as a user would look for them (a file, a registry key); ""
+  // when the store cannot say.
+  virtual std::string Location(const std::string& app) const {
+    (void)app;
+    return {};
+  }
 };
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -177,10 +179,13 @@ void QtMainWindow::WireControls() {
   }
   txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { Model().SaveMonitor(); }); });
   // Every key of the window but Return, which a field's own filter takes (eventFilter).
-  for (const window::KeyBinding& binding : window::kKeyBindings) {
-    if (binding.keys == "Return") continue;
-    auto* shortcut = new QShortcut(QKeySequence(Q(binding.keys)), this);
-    const std::string keys(binding.keys);
+  std::vector<std::string_view> allKeys;
+  for (const window::KeyBinding& binding : window::kKeyBindings) allKeys.push_back(binding.keys);
+  for (const window::MenuEntry& entry : window::kMainMenu) allKeys.push_back(entry.keys);
+  for (std::string_view key : allKeys) {
+    if (key.empty() || key == "Return") continue;
+    auto* shortcut = new QShortcut(QKeySequence(Q(key)), this);
+    const std::string keys(key);
     connect(shortcut, &QShortcut::activated, this, [this, keys] {
       Guarded("key", [&] { UserKey(keys, FocusedControl()); });
     });
@@ -232,6 +237,26 @@ void QtMainWindow::Present() {
   }
   show();
   activateWindow();
+}
+
+QMenu* QtMainWindow::CreateMainMenu() {
+  auto* menu = new QMenu(this);
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    if (entry.separatorBefore) menu->addSeparator();
+    QString text = Q(entry.text);
+    if (!entry.keys.empty()) text += QLatin1Char('\t') + Q(entry.keys);  // shown, not bound
+    QAction* action = menu->addAction(text);
+    const window::MenuCommand command = entry.command;
+    action->setEnabled(Model().CommandEnabled(command));
+    connect(action, &QAction::triggered, this,
+            [this, command] { Guarded("menu", [&] { Model().Command(command); }); });
+  }
+  return menu;
+}
+
+void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu(CreateMainMenu());
+  menu->exec(event->globalPos());
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {

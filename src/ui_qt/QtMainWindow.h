@@ -25,6 +25,7 @@
 #include "window/frmMain.h"
 
 class QComboBox;
+class QMenu;
 
 namespace ui_qt {
 
@@ -48,6 +49,9 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
 
   // Loads the model (once) and shows the window.
   void ShowWindow() { Model().ShowWindow(); }
+
+  // The window's menu (window::kMainMenu) as the form's context menu shows it; the caller owns it.
+  QMenu* CreateMainMenu();
 
   // The control of that object name, or null.
   QWidget* Control(std::string_view name) const;
@@ -74,6 +78,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   void DrawTip(std::string_view control, const std::string& tip) override;
 
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

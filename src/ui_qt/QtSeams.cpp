@@ -61,6 +61,11 @@ std::string QtSettingsStore::FileName(const std::string& app) const {
   return (dir + QLatin1Char('/') + Q(app) + QStringLiteral(".conf")).toStdString();
 }
 
+std::string QtSettingsStore::Location(const std::string& app) const {
+  const std::string file = FileName(app);
+  return file.empty() ? "HKEY_CURRENT_USER\\Software\\" + app : file;
+}
+
 std::unique_ptr<QSettings> QtSettingsStore::Open(const std::string& app) const {
 #ifdef _WIN32
   // The key itself: the organisation/application form would put the values under

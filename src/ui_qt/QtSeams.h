@@ -68,6 +68,7 @@ class QtSettingsStore final : public platform::SettingsStore {
 
   // The INI file that holds app's values; "" on Windows without a directory (the registry).
   std::string FileName(const std::string& app) const;
+  std::string Location(const std::string& app) const override;
 
  private:
   std::unique_ptr<QSettings> Open(const std::string& app) const;

@@ -128,6 +128,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
   if (dpi_ <= 0) dpi_ = 96;
 
   CreateControls();
+  AddSystemMenuEntries();
   ApplyLayout(dpi_);
   if (seams.fileChooser == nullptr) {
     ownFileChooser_ = std::make_unique<Win32FileChooser>();
@@ -332,6 +333,30 @@ LRESULT Win32MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (lParam != 0) Guarded([&] { OnCommand(LOWORD(wParam), HIWORD(wParam)); });
       return 0;
+    case WM_CONTEXTMENU: {  // on the form and the controls without a menu of their own
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (at.x == -1 && at.y == -1) {  // from the keyboard: at the client area's corner
+        at = {0, 0};
+        ClientToScreen(hwnd_, &at);
+      }
+      HMENU menu = MainMenu();
+      const UINT id = static_cast<UINT>(
+          TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr));
+      DestroyMenu(menu);
+      if (id != 0) Guarded([&] { MainMenuCommand(id); });
+      return 0;
+    }
+    case WM_INITMENUPOPUP:
+      if (HIWORD(lParam) != 0) EnableSystemMenuEntries();
+      break;
+    case WM_SYSCOMMAND:
+      for (const window::MenuEntry& entry : window::kMainMenu) {
+        if ((wParam & 0xFFF0) == SystemMenuId(entry.command)) {
+          Guarded([&] { Model().Command(entry.command); });
+          return 0;
+        }
+      }
+      break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       const ControlRow* row = RowOf(reinterpret_cast<HWND>(lParam));
@@ -490,6 +515,53 @@ void Win32MainWindow::MonitorMenuCommand(UINT id) {
     case MenuCommand::Delete: SendMessageW(box, WM_CLEAR, 0, 0); break;
     case MenuCommand::SelectAll: SendMessageW(box, EM_SETSEL, 0, -1); break;
     default: break;
+  }
+}
+
+namespace {
+
+std::wstring MainEntryText(const window::MenuEntry& entry) {
+  std::wstring text = Widen(entry.text);
+  if (!entry.keys.empty()) text += L"\t" + Widen(entry.keys);
+  return text;
+}
+
+}  // namespace
+
+HMENU Win32MainWindow::MainMenu() const {
+  HMENU menu = CreatePopupMenu();
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    if (entry.separatorBefore) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    const bool enabled = Model().CommandEnabled(entry.command);
+    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED),
+                window::MenuItemId(entry.command), MainEntryText(entry).c_str());
+  }
+  return menu;
+}
+
+void Win32MainWindow::MainMenuCommand(UINT id) {
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    if (window::MenuItemId(entry.command) == id) Model().Command(entry.command);
+  }
+}
+
+void Win32MainWindow::AddSystemMenuEntries() {
+  HMENU system = GetSystemMenu(hwnd_, FALSE);
+  if (system == nullptr) return;
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    if (entry.separatorBefore || &entry == std::begin(window::kMainMenu)) {
+      AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenuW(system, MF_STRING, SystemMenuId(entry.command), MainEntryText(entry).c_str());
+  }
+}
+
+void Win32MainWindow::EnableSystemMenuEntries() {
+  HMENU system = GetSystemMenu(hwnd_, FALSE);
+  if (system == nullptr) return;
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    EnableMenuItem(system, SystemMenuId(entry.command),
+                   MF_BYCOMMAND | (Model().CommandEnabled(entry.command) ? MF_ENABLED : MF_GRAYED));
   }
 }
 

@@ -76,6 +76,12 @@ class Win32MainWindow final : public window::WidgetView {
   // The monitor box's context menu (the caller destroys it) and the action of one of its entries.
   HMENU MonitorMenu() const;
   void MonitorMenuCommand(UINT command);
+  // The window's menu (window::kMainMenu) as the form's context menu shows it (the caller
+  // destroys it); the same entries end the system menu, as ids SystemMenuId.
+  HMENU MainMenu() const;
+  static constexpr UINT SystemMenuId(window::MenuCommand command) {
+    return window::MenuItemId(command) << 4;  // the system keeps the low four bits
+  }
 
   // device::View
   int ListCount(std::string_view control) const override;
@@ -115,6 +121,9 @@ class Win32MainWindow final : public window::WidgetView {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void OnCommand(int id, int code);
   void CreateControls();
+  void AddSystemMenuEntries();
+  void EnableSystemMenuEntries();
+  void MainMenuCommand(UINT id);
   void ApplyLayout(int dpi);
   SIZE OuterSize() const;
   HFONT Font(double pt, bool bold);

@@ -73,6 +73,10 @@ std::wstring RegistrySettingsStore::KeyPath(const std::string& app, const std::s
   return L"Software\\" + Widen(app) + L"\\" + Widen(section);
 }
 
+std::string RegistrySettingsStore::Location(const std::string& app) const {
+  return "HKEY_CURRENT_USER\\Software\\" + app;
+}
+
 std::string RegistrySettingsStore::GetSetting(const std::string& app, const std::string& section,
                                               const std::string& key,
                                               const std::string& defaultValue) const {

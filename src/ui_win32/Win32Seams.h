@@ -68,6 +68,7 @@ class RegistrySettingsStore final : public platform::SettingsStore {
                    const std::string& value) override;
   // The key that holds a section's values, below HKEY_CURRENT_USER.
   static std::wstring KeyPath(const std::string& app, const std::string& section);
+  std::string Location(const std::string& app) const override;
 };
 
 class Win32Dialogs final : public platform::Dialogs {

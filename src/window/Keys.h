@@ -1,7 +1,8 @@
 // The main window's keys as data. A key is written as Qt's portable key text ("Esc", "Return",
 // "F5", "Alt+P"), so each front end maps its own key events to these names once and asks the
 // model (window::frmMain::KeyPressed) what the key does; nothing about a key is decided in a
-// front end. Tab and Shift+Tab are not here: they move the focus in the order of TabOrder().
+// front end. The keys of menu entries are in their table (window/Menus.h). Tab and Shift+Tab
+// are not here: they move the focus in the order of TabOrder().
 #pragma once
 
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace window {
 
 enum class KeyAction {
-  Stop,            // ends what runs (a read of every setting); otherwise nothing
+  Stop,            // ends what runs (全部读取); otherwise nothing
   PressSetButton,  // in a setting's field: presses its "设置"; elsewhere nothing
   FocusControl,    // the focus to the control
   ClickControl,    // the control's click, when it is enabled

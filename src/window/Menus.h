@@ -20,12 +20,16 @@ enum class MenuCommand {
   SelectAll,
   // The model's.
   SaveMonitor,
+  About,
+  ReadAll,
+  FindModule,
 };
 
 struct MenuEntry {
   MenuCommand command;
   std::string_view text;
   bool separatorBefore = false;
+  std::string_view keys = {};  // its key (window/Keys.h names), "" none
 };
 
 inline constexpr MenuEntry kMonitorMenu[] = {
@@ -37,6 +41,22 @@ inline constexpr MenuEntry kMonitorMenu[] = {
     {MenuCommand::SelectAll, "全选(&A)", true},
     {MenuCommand::SaveMonitor, kSaveMonitorEntry, true},
 };
+
+// The main window's menu: its context menu on the form, and on Windows also the end of its
+// system menu. Entries are added here and handled by frmMain::Command.
+inline constexpr MenuEntry kMainMenu[] = {
+    {MenuCommand::ReadAll, "全部读取", false, "F5"},
+    {MenuCommand::FindModule, "查找模块…"},
+    {MenuCommand::About, "关于", true},
+};
+
+// The main-menu entry that has a key, or null.
+constexpr const MenuEntry* MainEntryOfKey(std::string_view keys) {
+  for (const MenuEntry& entry : kMainMenu) {
+    if (!entry.keys.empty() && entry.keys == keys) return &entry;
+  }
+  return nullptr;
+}
 
 // What the monitor box can do now, as its toolkit tells.
 struct EditState {
@@ -55,7 +75,7 @@ constexpr bool MonitorEntryEnabled(MenuCommand command, const EditState& state) 
     case MenuCommand::Delete: return state.selection;
     case MenuCommand::Paste: return state.canPaste;
     case MenuCommand::SelectAll: return state.hasText;
-    case MenuCommand::SaveMonitor: return true;
+    default: return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "window/About.h"
 #include "window/Keys.h"
 #include "window/Layout.h"
 #include "window/MonitorFile.h"
@@ -40,6 +41,9 @@ void frmMain::Load() {
   detection_ = std::make_unique<detect::DetectionController>(
       *oComm_, *Timer1_, seams_.pump, view_,
       [this](std::int32_t kind) { protocol_->SetReplyKind(kind); }, std::move(locked));
+  detectionEndSubscription_ = detection_->Ended.Subscribe([this] { DetectionEnded(); });
+  readAll_ = std::make_unique<window::ReadAll>(view_, seams_.dialogs, *protocol_, *oComm_,
+                                               seams_.makeTimer());
   SetButtonState();
   view_.SetListIndex("StopBit", 0);
   view_.SetListIndex("Parity", 0);
@@ -73,6 +77,8 @@ void frmMain::Unload() {
   if (!loaded_ || unloaded_) return;
   unloaded_ = true;
   portLostSubscription_.Release();
+  detectionEndSubscription_.Release();
+  readAll_.reset();
   oComm_->CloseComm();
   detection_.reset();  // releases oAC
   protocol_.reset();
@@ -113,11 +119,16 @@ void frmMain::SaveMonitor() {
 }
 
 bool frmMain::KeyPressed(std::string_view keys, std::string_view focus) {
+  if (!Loaded()) return false;
+  if (const MenuEntry* entry = MainEntryOfKey(keys)) {
+    Command(entry->command);
+    return true;
+  }
   const KeyBinding* binding = FindKeyBinding(keys);
-  if (binding == nullptr || !Loaded()) return false;
+  if (binding == nullptr) return false;
   switch (binding->action) {
     case KeyAction::Stop:
-      return false;
+      return readAll_->Stop();
     case KeyAction::PressSetButton: {
       const std::string_view button = SetButtonOf(focus);
       if (button.empty()) return false;
@@ -132,6 +143,48 @@ bool frmMain::KeyPressed(std::string_view keys, std::string_view focus) {
       return true;
   }
   return false;
+}
+
+bool frmMain::CommandEnabled(MenuCommand command) const {
+  if (!Loaded()) return false;
+  const bool busy = detection_->Detecting() || readAll_->Running();
+  switch (command) {
+    case MenuCommand::ReadAll: return !busy;  // a closed port is told when chosen
+    case MenuCommand::FindModule: return !busy && view_.IsEnabled("Command1");
+    default: return true;
+  }
+}
+
+void frmMain::Command(MenuCommand command) {
+  if (!CommandEnabled(command)) return;
+  switch (command) {
+    case MenuCommand::SaveMonitor: SaveMonitor(); break;
+    case MenuCommand::About: ShowAbout(); break;
+    case MenuCommand::ReadAll: readAll_->Start(); break;
+    case MenuCommand::FindModule: FindModule(); break;
+    default: break;  // the monitor box's own editing
+  }
+}
+
+void frmMain::ShowAbout() {
+  seams_.dialogs.MsgBox(AboutText(seams_.settings.Location(seams_.appName)),
+                        std::string(kAboutTitle), platform::MsgIcon::Information,
+                        platform::MsgButtons::Ok);
+}
+
+void frmMain::FindModule() {
+  findingModule_ = true;
+  detection_->Command1_Click();
+}
+
+void frmMain::DetectionEnded() {
+  if (!findingModule_) return;
+  findingModule_ = false;
+  const auto& found = detection_->LastFound();
+  view_.AppendMonitor(found ? "在 COM" + std::to_string(found->port) + " " +
+                                  std::to_string(found->rate) + " 找到站号 " +
+                                  std::to_string(found->station)
+                            : std::string(kModuleNotFoundText));
 }
 
 void frmMain::SetButtonState() {

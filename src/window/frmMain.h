@@ -29,6 +29,12 @@
 // The monitor box's context menu ends with "保存到文件…": the box's text goes to a file the
 // user picks (window/MonitorFile.h); a failure to write it gives one warning box.
 //
+// The window's menu (window/Menus.h; the front ends draw it as the form's context menu and on
+// Windows at the end of the system menu) and keys (window/Keys.h) reach Command and KeyPressed:
+// 全部读取 (F5; window/ReadAll.h, stopped by Esc), 查找模块… (the detection of Command1, which
+// selects the port and rate it found, ending with "在 COM3 9600 找到站号 1" or "未找到模块") and
+// 关于 (window/About.h, in an information box titled "关于").
+//
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
 // close button does; no message box. During a detection the detector owns the port and the
@@ -47,6 +53,8 @@
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 #include "window/MainView.h"
+#include "window/Menus.h"
+#include "window/ReadAll.h"
 
 namespace window {
 
@@ -59,6 +67,7 @@ inline constexpr std::string_view kOpenFailedText = " 打开失败: ";  // after
 inline constexpr std::string_view kPortRefusedText = "串口被占用";
 inline constexpr std::string_view kRateRefusedText = "不支持的波特率";
 inline constexpr std::string_view kSettingRefusedText = "串口设置被拒绝";
+inline constexpr std::string_view kModuleNotFoundText = "未找到模块";
 
 struct frmMainSeams {
   serial::SerialLibrary& library;
@@ -96,6 +105,9 @@ class frmMain {
   // there, so that the control or the system may take it (Return in the monitor box, Esc in an
   // open list).
   bool KeyPressed(std::string_view keys, std::string_view focus);
+  // A menu entry (window/Menus.h) chosen; nothing when it cannot be chosen now.
+  void Command(MenuCommand command);
+  bool CommandEnabled(MenuCommand command) const;
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }
@@ -106,6 +118,7 @@ class frmMain {
   platform::Timer& timerPCComm() { return *timerPCComm_; }
   device::Protocol* Protocol() { return protocol_.get(); }
   detect::DetectionController* Detection() { return detection_.get(); }
+  window::ReadAll* ReadAll() { return readAll_.get(); }
 
  private:
   void SetPanelSettingsEnabled(bool enabled);
@@ -114,6 +127,9 @@ class frmMain {
   void Command23_Click();
   void Command1_Click();
   void oComm_OnPortLost();
+  void ShowAbout();
+  void FindModule();
+  void DetectionEnded();
   std::string OpenFailureCause(std::int32_t status) const;
 
   MainView& view_;
@@ -123,7 +139,10 @@ class frmMain {
   std::unique_ptr<serial::cComm> oComm_;
   std::unique_ptr<device::Protocol> protocol_;
   std::unique_ptr<detect::DetectionController> detection_;
+  std::unique_ptr<window::ReadAll> readAll_;
   platform::Subscription portLostSubscription_;
+  platform::Subscription detectionEndSubscription_;
+  bool findingModule_ = false;  // the running detection came from 查找模块…
   bool AllowMonitor_ = false;
   bool loaded_ = false;
   bool unloaded_ = false;

@@ -1,13 +1,16 @@
 // The Qt window's keys as a user presses them: Esc anywhere (the monitor box too) ends nothing,
 // Tab and Shift+Tab leave the monitor box and walk window::TabOrder(), Return in a setting's
 // field presses its "设置" and in the monitor box starts a new line, the port panel's Alt keys,
-// and closing the window asks nothing. What each key does is tested on the model.
+// closing the window asks nothing, F5 reaches 全部读取; the form's context menu from the model's
+// table. What each key and entry does is tested on the model.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "window/About.h"
 #include "window/Keys.h"
+#include <QMenu>
 #include "window/Layout.h"
 
 namespace apptest {
@@ -113,6 +116,30 @@ TEST_F(QtKeysTest, ClosingTheWindowAsksNothing) {
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(dialogs.Shown().empty());
   EXPECT_EQ(window->oComm(), nullptr);
+}
+
+TEST_F(QtKeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
+  StartActive();
+  window->Control("Slaveaddr")->setFocus();
+  dialogs.Expect({"串口未打开!", "", platform::MsgIcon::Information});
+  Key(Qt::Key_F5);
+}
+
+TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
+  Start();
+  std::unique_ptr<QMenu> menu(window->CreateMainMenu());
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_EQ(actions[0]->text(), "全部读取\tF5");
+  EXPECT_EQ(actions[1]->text(), "查找模块…");
+  EXPECT_TRUE(actions[2]->isSeparator());
+  EXPECT_EQ(actions[3]->text(), "关于");
+  EXPECT_TRUE(actions[1]->isEnabled());
+  dialogs.Expect({window::AboutText(store.Location("tw17")), "关于", platform::MsgIcon::Information});
+  actions[3]->trigger();
+  Open(0, "9600");
+  menu.reset(window->CreateMainMenu());
+  EXPECT_FALSE(menu->actions()[1]->isEnabled());  // 查找模块… needs a closed port
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // control leaves the window as it was (a multi-line edit under the dialog manager closed it),
 // Tab and Shift+Tab leave the monitor box and walk window::TabOrder(), Return in a setting's
 // field presses its "设置" and in the monitor box starts a new line, the port panel's Alt keys,
-// and Alt+F4 closes the window asking nothing. What each key does is tested on the model.
+// Alt+F4 closes the window asking nothing, F5 reaches 全部读取; the window's menu as the form's
+// context menu and at the end of the system menu. What each key and entry does is tested on
+// the model.
 #include <vector>
 
 #include "Win32WindowFixture.h"
+#include "window/About.h"
 #include "window/Keys.h"
+#include "window/Menus.h"
 #include "window/Layout.h"
 
 namespace win32test {
@@ -158,6 +162,47 @@ TEST_F(Win32KeysTest, AltF4ClosesTheWindowAndAsksNothing) {
   EXPECT_EQ(window->Handle(), nullptr);
   EXPECT_FALSE(library.IsOpen(1));
   EXPECT_TRUE(recordingDialogs.Shown().empty());
+}
+
+std::string MenuText(HMENU menu, int position) {
+  wchar_t text[128] = {};
+  GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+  return ui_win32::Narrow(text);
+}
+
+TEST_F(Win32KeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
+  Start();
+  recordingDialogs.Expect({"串口未打开!", "", platform::MsgIcon::Information});
+  Focus("Slaveaddr");
+  Key(VK_F5);
+}
+
+TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
+  Start();
+  HMENU menu = window->MainMenu();
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  EXPECT_EQ(MenuText(menu, 0), "全部读取\tF5");
+  EXPECT_EQ(MenuText(menu, 1), "查找模块…");
+  EXPECT_EQ(GetMenuItemID(menu, 2), 0u);  // a separator
+  EXPECT_EQ(MenuText(menu, 3), "关于");
+  DestroyMenu(menu);
+  Open(0, "9600");
+  menu = window->MainMenu();
+  EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);  // 查找模块… needs a closed port
+  EXPECT_FALSE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+  DestroyMenu(menu);
+
+  HMENU system = GetSystemMenu(window->Handle(), FALSE);
+  const int count = GetMenuItemCount(system);
+  ASSERT_GE(count, 5);
+  EXPECT_EQ(MenuText(system, count - 1), "关于");
+  EXPECT_EQ(GetMenuItemID(system, count - 2), 0u);
+  EXPECT_EQ(MenuText(system, count - 3), "查找模块…");
+  EXPECT_EQ(MenuText(system, count - 4), "全部读取\tF5");
+  recordingDialogs.Expect({window::AboutText(store.Location(appName)), "关于", platform::MsgIcon::Information});
+  SendMessageW(window->Handle(), WM_SYSCOMMAND,
+               ui_win32::Win32MainWindow::SystemMenuId(window::MenuCommand::About), 0);
+  EXPECT_NE(window->Handle(), nullptr);
 }
 
 }  // namespace

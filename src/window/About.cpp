@@ -1,0 +1,48 @@
+#include "window/About.h"
+
+#include "version/Version.h"
+#include "window/Keys.h"
+#include "window/Menus.h"
+
+namespace window {
+namespace {
+
+// A menu caption without its "&" marks and trailing "…".
+std::string Plain(std::string_view text) {
+  std::string plain;
+  for (char c : text) {
+    if (c != '&') plain += c;
+  }
+  return plain;
+}
+
+}  // namespace
+
+std::string KeysHelpText() {
+  std::string text = "右键单击窗口 (或 Windows 的系统菜单):\n";
+  for (const MenuEntry& entry : kMainMenu) {
+    text += "  " + Plain(entry.text);
+    if (!entry.keys.empty()) text += " (" + std::string(entry.keys) + ")";
+    text += "\n";
+  }
+  text += "按键:\n";
+  for (const KeyBinding& binding : kKeyBindings) {
+    text += "  " + std::string(binding.keys == "Return" ? "Enter" : binding.keys) + "  " +
+            std::string(binding.help) + "\n";
+  }
+  text += "  Tab / Shift+Tab  下一个 / 上一个控件\n";
+  return text;
+}
+
+std::string AboutText(std::string_view settingsLocation) {
+  std::string text = std::string(kProgramTitle) + "\n";
+  text += "版本: " + std::string(version::Version()) + "\n";
+  if (!version::Commit().empty()) text += "提交: " + std::string(version::Commit()) + "\n";
+  text += "构建日期: " + std::string(version::BuildDate()) + "\n";
+  text += std::string(kLicenceText) + "\n";
+  if (!settingsLocation.empty()) text += "设置保存在: " + std::string(settingsLocation) + "\n";
+  text += "\n" + KeysHelpText();
+  return text;
+}
+
+}  // namespace window

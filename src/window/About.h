@@ -1,0 +1,21 @@
+// The About box (关于, from the window's menu): what the program is (version, commit, build day),
+// its licence, where its settings are kept, and the help: every key and menu entry of the
+// window, read from their tables (window/Keys.h, window/Menus.h) so the help never lags them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace window {
+
+inline constexpr std::string_view kAboutTitle = "关于";
+inline constexpr std::string_view kProgramTitle = "TW17 调试软件";
+inline constexpr std::string_view kLicenceText = "许可: 见随程序提供的许可文件";
+
+// The keys and menu entries, one a line.
+std::string KeysHelpText();
+
+// The box's whole text; settingsLocation "" leaves that line out.
+std::string AboutText(std::string_view settingsLocation);
+
+}  // namespace window
