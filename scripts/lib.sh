@@ -14,6 +14,10 @@ TW17_PACKAGES=(
   mbpoll  # the Modbus master scripts/bench-cli measures tw17ctl against
   python3-serial  # its RFC 2217 server example is the independent server of the rfc2217:// tests
   clang libclang-rt-14-dev
+  # scripts/release and its test: the 32-bit Windows build, the installer, the guide as HTML,
+  # the Debian package's checks, Qt's own Chinese texts
+  g++-mingw-w64-i686-posix nsis python3-markdown dpkg-dev desktop-file-utils man-db
+  qt6-translations-l10n
 )
 
 # Installs the packages of the arguments that are not installed yet; apt-get update first.
