@@ -3,6 +3,7 @@
 // a way to let time pass, the wall-clock time for records, output streams, files, and Ctrl-C.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -38,7 +39,9 @@ class Environment {
   // The port that "COM3", "3" or a device path names; nullopt with why when none.
   virtual std::optional<PortInfo> ResolvePort(const std::string& text, std::string& why) = 0;
 
-  // Text files, UTF-8. false with why when they cannot be read or written.
+  // Text files, UTF-8. false with why when they cannot be read or written. ReadFile reads only
+  // a regular file of at most kMaxTextFileBytes; WriteFile replaces a file whole or leaves it
+  // as it was; AppendFile adds whole lines, ending a line that was cut off first.
   virtual bool ReadFile(const std::string& path, std::string& text, std::string& why) = 0;
   virtual bool WriteFile(const std::string& path, const std::string& text, std::string& why) = 0;
   virtual bool AppendFile(const std::string& path, const std::string& text, std::string& why) = 0;
@@ -47,6 +50,9 @@ class Environment {
   virtual std::ostream& Out() = 0;
   virtual std::ostream& Err() = 0;
 };
+
+// A profile is a few hundred bytes; anything this large is not one.
+inline constexpr std::size_t kMaxTextFileBytes = 1 << 20;
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;

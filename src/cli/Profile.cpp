@@ -80,6 +80,15 @@ std::string SavedLine(const device::Register& r, std::uint16_t raw) {
 std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
                                                       std::string_view fileName,
                                                       std::vector<std::string>& errors) {
+  // One message for a file that is not UTF-8 text, rather than one per garbled line.
+  const bool utf16 = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  if (utf16 || text.find('\0') != std::string_view::npos) {
+    errors.push_back(std::string(fileName) +
+                     (utf16 || (text.size() > 1 && (text[0] == '\0' || text[1] == '\0'))
+                          ? ": is UTF-16 text; save it as UTF-8 (or ANSI) text"
+                          : ": is not a text file (it holds binary bytes)"));
+    return std::nullopt;
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<ProfileEntry> entries;
   int number = 0;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/SteadyTickClock.h"
 #include "platform/Utf8Path.h"
 
@@ -147,21 +148,21 @@ class SystemEnvironment final : public Environment {
   }
 
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override {
-    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
-    if (!in) {
-      why = ErrorText();
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    const std::error_code error = platform::ReadRegularFile(path, kMaxTextFileBytes, text);
+    if (error) why = platform::Describe(error);
+    return !error;
   }
 
   bool WriteFile(const std::string& path, const std::string& text, std::string& why) override {
-    return Put(path, text, std::ios::binary | std::ios::trunc, why);
+    const std::error_code error = platform::ReplaceFile(path, text);
+    if (error) why = platform::Describe(error);
+    return !error;
   }
 
   bool AppendFile(const std::string& path, const std::string& text, std::string& why) override {
-    return Put(path, text, std::ios::binary | std::ios::app, why);
+    const std::error_code error = platform::AppendWhole(path, text);
+    if (error) why = platform::Describe(error);
+    return !error;
   }
 
   bool FileExists(const std::string& path) override {
@@ -173,22 +174,6 @@ class SystemEnvironment final : public Environment {
   std::ostream& Err() override { return std::cerr; }
 
  private:
-  bool Put(const std::string& path, const std::string& text, std::ios::openmode mode,
-           std::string& why) {
-    std::ofstream out(platform::PathFromUtf8(path), mode);
-    if (!out) {
-      why = ErrorText();
-      return false;
-    }
-    out << text;
-    out.close();
-    if (!out) {
-      why = "write failed";
-      return false;
-    }
-    return true;
-  }
-
   bool Mapped(int number) const {
 #ifdef _WIN32
     return number >= 1 && number <= 255;

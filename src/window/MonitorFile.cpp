@@ -1,38 +1,36 @@
 #include "window/MonitorFile.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <system_error>
 
-#include "platform/Utf8Path.h"
+#include "platform/Files.h"
 
 namespace window {
 namespace {
 
 struct Cause {
-  int error;
+  std::errc error;
   std::string_view text;
 };
 
 // The causes a technician can act on, in their words; anything else keeps the system's.
 constexpr std::array<Cause, 7> kCauses{{
-    {EACCES, "没有写入权限"},
-    {EPERM, "没有写入权限"},
-    {ENOENT, "文件夹不存在"},
-    {ENOTDIR, "路径中有一项不是文件夹"},
-    {EISDIR, "这是一个文件夹"},
-    {EROFS, "磁盘只读"},
-    {ENOSPC, "磁盘已满"},
+    {std::errc::permission_denied, "没有写入权限"},
+    {std::errc::operation_not_permitted, "没有写入权限"},
+    {std::errc::no_such_file_or_directory, "文件夹不存在"},
+    {std::errc::not_a_directory, "路径中有一项不是文件夹"},
+    {std::errc::is_a_directory, "这是一个文件夹"},
+    {std::errc::read_only_file_system, "磁盘只读"},
+    {std::errc::no_space_on_device, "磁盘已满"},
 }};
 
-std::string CauseOf(int error) {
+std::string CauseOf(const std::error_code& error) {
   for (const Cause& cause : kCauses) {
-    if (cause.error == error) return std::string(cause.text);
+    if (error == cause.error) return std::string(cause.text);
   }
-  if (error == 0) return "写入失败";
-  return "写入失败 (" + std::string(std::strerror(error)) + ")";
+  if (error == platform::FileError::NotRegular) return "这不是普通文件";
+  if (!error) return "写入失败";
+  return "写入失败 (" + error.message() + ")";
 }
 
 }  // namespace
@@ -55,20 +53,10 @@ std::string ToCrLf(std::string_view text) {
 }
 
 std::optional<std::string> WriteMonitorFile(const std::string& path, std::string_view text) {
-  if (path.empty()) return CauseOf(ENOENT);
-  const std::string content = ToCrLf(text);
-  errno = 0;
-  std::ofstream file(platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
-  if (!file.is_open()) return CauseOf(errno);
-  errno = 0;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.flush();
-  if (!file) return CauseOf(errno);
-  // A full disk may show only when the file is closed, so the close counts as much as the write.
-  errno = 0;
-  file.close();
-  if (file.fail()) return CauseOf(errno);
-  return std::nullopt;
+  // Written beside the file and renamed into place: a full disk leaves the old file whole.
+  const std::error_code error = platform::ReplaceFile(path, ToCrLf(text));
+  if (!error) return std::nullopt;
+  return CauseOf(error);
 }
 
 bool SaveMonitorToFile(std::string_view text, platform::FileChooser& chooser,

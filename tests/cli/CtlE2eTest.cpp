@@ -133,6 +133,55 @@ TEST_F(CtlE2e, SaveGivesAProfileThatApplyTakes) {
   EXPECT_EQ(applied.status, 0) << applied.err;
 }
 
+// A full disk (a file-size limit here) leaves the profile save was replacing whole, and no
+// file beside it; odd profile files get one clear message each and nothing is sent.
+TEST_F(CtlE2e, AFullDiskOrAnOddFileLosesNothingAndSendsNothing) {
+  auto& sim = Sim();
+  const std::string profile = File("kept.txt");
+  std::string old = "sensor_type=K\n";
+  for (int i = 0; i < 40; ++i) old += "# a line the technician wrote " + std::to_string(i) + "\n";
+  Put(profile, old);
+  const CtlResult full = RunCtl({"save", profile, "--force"}, Ports(), 20000, 200);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_THAT(full.err, HasSubstr("cannot write " + profile + ": File too large"));
+  EXPECT_EQ(Slurp(profile), old);
+  const CtlResult fullDevice = Ctl({"save", "/dev/full", "--force"});
+  EXPECT_EQ(fullDevice.status, 1);
+  EXPECT_THAT(fullDevice.err, HasSubstr("cannot write /dev/full: No space left on device"));
+  const std::size_t framesBefore = sim.LoggedFrames("rx ").size();
+
+  const std::string utf16 = File("utf16.txt");
+  Put(utf16, std::string("\xFF\xFEs\0t\0a\0t\0i\0o\0n\0=\0\x35\0\n\0", 20));
+  const struct {
+    std::string file;
+    const char* message;
+  } odd[] = {
+      {"/tmp", "cannot read /tmp: Is a directory"},
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {utf16, ": is UTF-16 text; save it as UTF-8"},
+  };
+  for (const auto& o : odd) {
+    SCOPED_TRACE(o.file);
+    const CtlResult r = Ctl({"apply", o.file}, 5000);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(o.message));
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // one message
+  }
+  EXPECT_EQ(sim.LoggedFrames("rx ").size(), framesBefore);
+}
+
+// A record whose last row was cut off (a crash, a full disk) is ended before the new rows.
+TEST_F(CtlE2e, ALogAfterACutOffRowStartsOnALineOfItsOwn) {
+  Sim();
+  const std::string csv = File("cut.csv");
+  Put(csv, "time,temperature\n2026-12-31 10:00:00.000,25.3\n2026-12-31 10:00:01.0");
+  const CtlResult r = Ctl({"log", "--every", "0.2", "--duration", "0.5", "--csv", csv});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = Slurp(csv);
+  EXPECT_THAT(text, HasSubstr("10:00:01.0\n2026-"));
+  EXPECT_EQ(text.back(), '\n');
+}
+
 TEST_F(CtlE2e, ProvisionGivesThreeModulesConsecutiveStations) {
   const auto& a = Sim({"--seed", "101"});
   const auto& b = Sim({"--seed", "102"});

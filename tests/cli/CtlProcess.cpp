@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialPorts) {
+CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialPorts,
+                       long fileLimitBytes) {
   char dirTemplate[] = "/tmp/tw17ctl-e2e-XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) return;
   dir_ = dirTemplate;
@@ -51,8 +53,25 @@ CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialP
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // The child inherits the limit and the ignored SIGXFSZ (a write past it then fails with
+  // EFBIG instead of killing it); the parent's own limit is given back at once.
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  struct sigaction oldAction {};
+  if (fileLimitBytes > 0) {
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(fileLimitBytes);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &oldAction);
+  }
   if (posix_spawn(&pid_, TW17CTL_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
     pid_ = -1;
+  }
+  if (fileLimitBytes > 0) {
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &oldAction, nullptr);
   }
   posix_spawn_file_actions_destroy(&actions);
 }
@@ -91,8 +110,9 @@ void CtlProcess::Signal(int sig) {
 std::string CtlProcess::Out() const { return Slurp(dir_ + "/out"); }
 std::string CtlProcess::Err() const { return Slurp(dir_ + "/err"); }
 
-CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts, int waitMs) {
-  CtlProcess process(std::move(args), serialPorts);
+CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts, int waitMs,
+                 long fileLimitBytes) {
+  CtlProcess process(std::move(args), serialPorts, fileLimitBytes);
   CtlResult result;
   result.status = process.Wait(waitMs).value_or(-1);
   result.out = process.Out();

@@ -12,7 +12,9 @@ namespace clitest {
 
 class CtlProcess {
  public:
-  CtlProcess(std::vector<std::string> args, const std::string& serialPorts);
+  // fileLimitBytes > 0: the program's files cannot grow past it, as on a full disk.
+  CtlProcess(std::vector<std::string> args, const std::string& serialPorts,
+             long fileLimitBytes = 0);
   ~CtlProcess();
   CtlProcess(const CtlProcess&) = delete;
   CtlProcess& operator=(const CtlProcess&) = delete;
@@ -38,6 +40,6 @@ struct CtlResult {
 
 // Runs tw17ctl to its end (at most waitMs).
 CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts,
-                 int waitMs = 20000);
+                 int waitMs = 20000, long fileLimitBytes = 0);
 
 }  // namespace clitest

@@ -38,6 +38,24 @@ TEST(Profile, EveryBadLineIsNamed) {
                     }));
 }
 
+TEST(Profile, AUtf16OrBinaryFileGetsOneClearMessage) {
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {std::string("\xFF\xFEs\0t\0=\0\x31\0", 10), "p.txt: is UTF-16 text; save it as UTF-8"},
+      {std::string("\xFE\xFF\0s\0t", 7), "p.txt: is UTF-16 text"},
+      {std::string("s\0t\0a\0", 6), "p.txt: is UTF-16 text"},
+      {std::string("station=1\n\x7F" "ELF\x02\x01\0\0\0", 19), "p.txt: is not a text file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(cli::ParseProfile(c.text, "p.txt", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+  }
+}
+
 TEST(Profile, LineSettingsAreWrittenLastInAFixedOrder) {
   std::vector<std::string> errors;
   const auto entries = cli::ParseProfile(
