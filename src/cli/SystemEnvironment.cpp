@@ -154,7 +154,7 @@ class SystemEnvironment final : public Environment {
   }
 
   bool WriteFile(const std::string& path, const std::string& text, std::string& why) override {
-    const std::error_code error = platform::ReplaceFile(path, text);
+    const std::error_code error = platform::ReplaceWhole(path, text);
     if (error) why = platform::Describe(error);
     return !error;
   }

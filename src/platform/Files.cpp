@@ -122,7 +122,7 @@ const std::error_category& FileErrorCategory() {
   return category;
 }
 
-std::error_code ReplaceFile(const std::string& path, std::string_view content) {
+std::error_code ReplaceWhole(const std::string& path, std::string_view content) {
   if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
   const fs::path target = PathFromUtf8(path);
   const Kind kind = KindOf(target);

@@ -25,7 +25,7 @@ inline std::error_code make_error_code(FileError e) {
 // the disk, and renamed over path. On any failure path is as it was (absent, or its old
 // content) and no temporary file is left. An existing file keeps its permissions. A folder is
 // refused (is_a_directory); a device or a pipe (/dev/stdout) is written into, not replaced.
-std::error_code ReplaceFile(const std::string& path, std::string_view content);
+std::error_code ReplaceWhole(const std::string& path, std::string_view content);
 
 // Appends content (whole lines) to the file at path, creating it. When the file's last line was
 // cut off (a crash, a full disk), a line end goes first, so that it does not run into content.

@@ -54,7 +54,7 @@ std::string ToCrLf(std::string_view text) {
 
 std::optional<std::string> WriteMonitorFile(const std::string& path, std::string_view text) {
   // Written beside the file and renamed into place: a full disk leaves the old file whole.
-  const std::error_code error = platform::ReplaceFile(path, ToCrLf(text));
+  const std::error_code error = platform::ReplaceWhole(path, ToCrLf(text));
   if (!error) return std::nullopt;
   return CauseOf(error);
 }

@@ -67,7 +67,7 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
   const std::string old(5000, 'o');
   Put(path, old);
   const int failed = WithFileLimit(1000, [&] {
-    return platform::ReplaceFile(path, std::string(20000, 'n')) ? 1 : 0;
+    return platform::ReplaceWhole(path, std::string(20000, 'n')) ? 1 : 0;
   });
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(Content(path), old);
@@ -77,7 +77,7 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
 TEST_F(FilesTest, AFailedWriteToANewNameLeavesNoFile) {
   const std::string path = Path("new.txt");
   EXPECT_EQ(WithFileLimit(1000, [&] {
-              return platform::ReplaceFile(path, std::string(20000, 'n')) ? 1 : 0;
+              return platform::ReplaceWhole(path, std::string(20000, 'n')) ? 1 : 0;
             }),
             1);
   EXPECT_EQ(Entries(), 0u);
@@ -95,7 +95,7 @@ TEST_F(FilesTest, AFailedAppendCutsTheRecordBackToItsWholeRows) {
 
 TEST_F(FilesTest, TheFullDeviceSaysTheDiskIsFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(platform::ReplaceFile("/dev/full", "x\n"), std::errc::no_space_on_device);
+  EXPECT_EQ(platform::ReplaceWhole("/dev/full", "x\n"), std::errc::no_space_on_device);
   EXPECT_EQ(platform::AppendWhole("/dev/full", "x\n"), std::errc::no_space_on_device);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // written into, never renamed over
 }
@@ -104,7 +104,7 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
   const std::string path = Path("shared.csv");
   Put(path, "old\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_FALSE(platform::ReplaceFile(path, "new\n"));
+  ASSERT_FALSE(platform::ReplaceWhole(path, "new\n"));
   EXPECT_EQ(Content(path), "new\n");
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -124,15 +124,15 @@ TEST_F(FilesTest, ARowCutOffByACrashIsEndedBeforeNewRows) {
 TEST_F(FilesTest, AReplaceWritesTheWholeContentAndLeavesNothingBeside) {
   const std::string path = Path("配置.txt");
   Put(path, std::string(100000, 'o'));
-  ASSERT_FALSE(platform::ReplaceFile(path, "station=1\n"));
+  ASSERT_FALSE(platform::ReplaceWhole(path, "station=1\n"));
   EXPECT_EQ(Content(path), "station=1\n");
   EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(FilesTest, OddPathsAreRefusedWithTheirCause) {
-  EXPECT_EQ(platform::ReplaceFile(dir_.string(), "x"), std::errc::is_a_directory);
+  EXPECT_EQ(platform::ReplaceWhole(dir_.string(), "x"), std::errc::is_a_directory);
   EXPECT_EQ(platform::AppendWhole(dir_.string(), "x"), std::errc::is_a_directory);
-  EXPECT_EQ(platform::ReplaceFile(Path("no/such/folder.txt"), "x"),
+  EXPECT_EQ(platform::ReplaceWhole(Path("no/such/folder.txt"), "x"),
             std::errc::no_such_file_or_directory);
   std::string text;
   EXPECT_EQ(platform::ReadRegularFile(dir_.string(), 1000, text), std::errc::is_a_directory);
