@@ -8,6 +8,7 @@ TW17_BUILD="${TW17_BUILD:-$TW17_ROOT/build}"
 TW17_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev  # tw17ctl's JSON output
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales python3

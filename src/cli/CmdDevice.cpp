@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
@@ -26,13 +27,11 @@ int RunPorts(Context& c) {
   if (!c.args.operands.empty()) return UsageError(c, "takes no arguments");
   const auto ports = c.env.Ports();
   if (c.json) {
-    std::string json = "{\"ports\": [";
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-      json += std::string(i ? ", " : "") + "{\"name\": " + Json(ports[i].name) +
-              ", \"number\": " + std::to_string(ports[i].number) +
-              ", \"device\": " + Json(ports[i].device) + "}";
+    JsonValue list = JsonValue::array();
+    for (const auto& port : ports) {
+      list.push_back({{"name", port.name}, {"number", port.number}, {"device", port.device}});
     }
-    c.env.Out() << json << "]}\n";
+    c.env.Out() << JsonLine({{"ok", true}, {"ports", list}});
     return kExitOk;
   }
   if (ports.empty()) c.env.Out() << "(no serial port can be opened)\n";
@@ -46,25 +45,24 @@ int RunPorts(Context& c) {
 
 int RunNames(Context& c) {
   if (!c.args.operands.empty()) return UsageError(c, "takes no arguments");
-  std::string json = "{\"registers\": [";
-  bool first = true;
+  JsonValue list = JsonValue::array();
   for (const auto& r : device::kRegisters) {
     const char* access = r.Readable() && (r.Writable() || cli::ParseValue(r, "on").raw)
                              ? "read/write"
                          : r.Readable() ? "read"
                                         : "command";
     if (c.json) {
-      json += std::string(first ? "" : ", ") + "{\"name\": " + Json(r.name) +
-              ", \"label\": " + Json(r.label) + ", \"access\": " + Json(access) +
-              ", \"values\": " + Json(cli::ValueHint(r)) + "}";
-      first = false;
+      JsonValue entry = RegisterJson(r);
+      entry["access"] = access;
+      entry["values"] = cli::ValueHint(r);
+      list.push_back(entry);
       continue;
     }
     std::string accessText = access;
     accessText.resize(11, ' ');
     c.env.Out() << NameAndLabel(r) << accessText << cli::ValueHint(r) << "\n";
   }
-  if (c.json) c.env.Out() << json << "]}\n";
+  if (c.json) c.env.Out() << JsonLine({{"ok", true}, {"registers", list}});
   return kExitOk;
 }
 
@@ -102,14 +100,19 @@ int RunRead(Context& c) {
     if (Fatal(reading.result)) break;
   }
   if (c.json) {
-    std::string json = "{\"ok\": " + std::string(status == kExitOk ? "true" : "false") +
-                       ", \"port\": " + Json(session->Settings().port.name) +
-                       ", \"station\": " + std::to_string(session->Settings().station) +
-                       ", \"values\": [";
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      json += (i ? ", " : "") + ReadingJson(readings[i]);
+    JsonValue values = JsonValue::array();
+    for (const auto& reading : readings) values.push_back(ReadingJson(reading));
+    JsonValue json{{"ok", status == kExitOk},
+                   {"port", session->Settings().port.name},
+                   {"station", session->Settings().station},
+                   {"values", values}};
+    if (readings.size() < wanted.size()) {
+      json["error"] = ErrorObject(ErrorCode(readings.back().result),
+                                  "stopped after " + std::to_string(readings.size()) + " of " +
+                                      std::to_string(wanted.size()) + ": " +
+                                      client::Explain(readings.back().result));
     }
-    c.env.Out() << json << "]}\n";
+    c.env.Out() << JsonLine(json);
   } else if (readings.size() < wanted.size()) {
     c.env.Err() << "tw17ctl read: stopped after " << readings.size() << " of " << wanted.size()
                 << " at " << session->Where() << ": "
@@ -147,11 +150,7 @@ int RunWrite(Context& c) {
     }
     items.push_back({r, value, *parsed.raw});
   }
-  if (!errors.empty()) {
-    for (const auto& e : errors) c.env.Err() << "tw17ctl write: " << e << "\n";
-    c.env.Err() << "Nothing was sent. See: tw17ctl names\n";
-    return kExitUsage;
-  }
+  if (!errors.empty()) return UsageErrors(c, errors, "Nothing was sent. See: tw17ctl names");
   std::unique_ptr<Session> session;
   if (const auto status = OpenSession(c, session)) return *status;
 
@@ -176,20 +175,27 @@ int RunWrite(Context& c) {
     }
   }
   if (c.json) {
-    std::string json = "{\"ok\": " + std::string(failed ? "false" : "true") + ", \"results\": [";
+    JsonValue results = JsonValue::array();
     for (std::size_t i = 0; i < items.size(); ++i) {
-      json += std::string(i ? ", " : "") + "{\"name\": " + Json(items[i].reg->name) +
-              ", \"value\": " + Json(items[i].value);
-      if (i < reports.size()) {
-        json += std::string(", \"written\": ") + (reports[i].written ? "true" : "false") +
-                ", \"verified\": " + (reports[i].verified ? "true" : "false");
-        if (!reports[i].Problem().empty()) json += ", \"error\": " + Json(reports[i].Problem());
-      } else {
-        json += ", \"written\": false, \"verified\": false";
+      JsonValue one = RegisterJson(*items[i].reg);
+      one["value"] = cli::ShowValue(*items[i].reg, items[i].raw).json;
+      one["raw"] = items[i].raw;
+      const bool sent = i < reports.size();
+      one["written"] = sent && reports[i].written;
+      one["verified"] = sent && reports[i].verified;
+      if (sent && reports[i].readBack) one["time"] = reports[i].readBack->time;
+      if (sent && !reports[i].Problem().empty()) {
+        one["error"] = ErrorObject(!reports[i].written ? ErrorCode(reports[i].write)
+                                   : reports[i].readBack && !reports[i].readBack->result.Ok()
+                                       ? ErrorCode(reports[i].readBack->result)
+                                       : "verify_failed",
+                                   reports[i].Problem());
+      } else if (!sent) {
+        one["error"] = ErrorObject("not_sent", "not written: the run stopped before it");
       }
-      json += "}";
+      results.push_back(one);
     }
-    c.env.Out() << json << "]}\n";
+    c.env.Out() << JsonLine({{"ok", !failed}, {"results", results}});
   } else if (failed && reports.size() < items.size()) {
     c.env.Err() << "tw17ctl write: stopped; not written:";
     for (std::size_t i = reports.size(); i < items.size(); ++i) {
@@ -217,10 +223,9 @@ int RunFixed(Context& c) {
   if (const auto status = OpenSession(c, session)) return *status;
   const client::Result result = session->WriteFixed(*command);
   if (c.json) {
-    c.env.Out() << "{\"ok\": " << (result.Ok() ? "true" : "false")
-                << ", \"command\": " << Json(command->name);
-    if (!result.Ok()) c.env.Out() << ", \"error\": " << Json(client::Explain(result));
-    c.env.Out() << "}\n";
+    JsonValue json{{"ok", result.Ok()}, {"command", command->name}};
+    if (!result.Ok()) json["error"] = ErrorObject(ErrorCode(result), client::Explain(result));
+    c.env.Out() << JsonLine(json);
   } else if (result.Ok()) {
     c.env.Out() << command->name << " (" << command->label << "): done\n";
   } else {
@@ -276,11 +281,13 @@ int RunReset(Context& c) {
   }
   const bool ok = result.Ok();
   if (c.json) {
-    c.env.Out() << "{\"ok\": " << (ok ? "true" : "false") << ", \"tries\": " << tries;
-    if (!ok) c.env.Out() << ", \"error\": " << Json(result.outcome == client::Outcome::Exception
-                                                        ? client::Explain(result)
-                                                        : "no echo");
-    c.env.Out() << "}\n";
+    JsonValue json{{"ok", ok}, {"tries", tries}};
+    if (!ok) {
+      json["error"] = result.outcome == client::Outcome::Exception
+                          ? ErrorObject("exception", client::Explain(result))
+                          : ErrorObject("no_answer", "no echo");
+    }
+    c.env.Out() << JsonLine(json);
   } else if (ok) {
     c.env.Out() << "reset (复位通信参数): done; the module is at station 1, 9600 8N1\n";
   } else if (result.outcome == client::Outcome::Exception) {
@@ -329,15 +336,17 @@ int RunDetect(Context& c) {
     if (where) found.push_back({port, *where});
   }
   if (c.json) {
-    std::string json = "{\"found\": [";
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      json += std::string(i ? ", " : "") + "{\"port\": " + Json(found[i].port.name) +
-              ", \"device\": " + Json(found[i].port.device) +
-              ", \"rate\": " + std::to_string(found[i].where.line.rate) +
-              ", \"line\": " + Json(client::Describe(found[i].where.line)) +
-              ", \"station\": " + std::to_string(found[i].where.station) + "}";
+    JsonValue list = JsonValue::array();
+    for (const auto& f : found) {
+      list.push_back({{"port", f.port.name},
+                      {"device", f.port.device},
+                      {"rate", f.where.line.rate},
+                      {"line", client::Describe(f.where.line)},
+                      {"station", f.where.station}});
     }
-    c.env.Out() << json << "]}\n";
+    JsonValue json{{"ok", !found.empty()}, {"found", list}};
+    if (found.empty()) json["error"] = ErrorObject("no_answer", "no module answered");
+    c.env.Out() << JsonLine(json);
   } else {
     if (found.empty()) c.env.Out() << "no module answered\n";
     for (const auto& f : found) {

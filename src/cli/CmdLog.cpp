@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "cli/ScriptValues.h"
@@ -16,7 +17,9 @@ namespace {
 struct Sample {
   std::string time;
   std::vector<std::optional<cli::ShownValue>> values;  // one per name; nullopt: missing
+  std::string utc;  // the same moment, UTC ISO 8601
   std::string problem;
+  std::string problemCode;
 };
 
 // The values of an automatic frame, by register address; empty when it is not one.
@@ -120,6 +123,7 @@ int RunLog(Context& c) {
       const auto values = AutoSendValues(*frame);
       if (values.empty() || (station != 0 && (*frame)[0] != station)) continue;
       sample.time = c.env.Timestamp();
+      sample.utc = c.env.UtcTimestamp();
       for (std::size_t i = 0; i < regs.size(); ++i) {
         for (const auto& [address, raw] : values) {
           if (address == regs[i]->address) sample.values[i] = cli::ShowValue(*regs[i], raw);
@@ -127,10 +131,15 @@ int RunLog(Context& c) {
       }
     } else {
       sample.time = c.env.Timestamp();
+      sample.utc = c.env.UtcTimestamp();
       for (std::size_t i = 0; i < regs.size(); ++i) {
         const Reading reading = session.Read(*regs[i]);
         if (reading.result.Ok()) sample.values[i] = reading.shown;
-        if (!reading.Ok() && sample.problem.empty()) sample.problem = reading.Problem();
+        if (!reading.Ok() && sample.problem.empty()) {
+          sample.problem = reading.Problem();
+          sample.problemCode =
+              reading.result.Ok() ? "sensor_error" : std::string(ErrorCode(reading.result));
+        }
         if (reading.result.outcome == client::Outcome::PortLost) {
           lost = true;
           break;
@@ -141,18 +150,18 @@ int RunLog(Context& c) {
     if (!sample.problem.empty()) ++failures;
     std::string line = sample.time;
     std::string row = sample.time;
-    std::string json = "{\"time\": " + Json(sample.time);
+    JsonValue json{{"time", sample.utc}};
     for (std::size_t i = 0; i < regs.size(); ++i) {
       const auto& v = sample.values[i];
       line += "  " + std::string(regs[i]->name) + "=" + (v ? v->text : "-");
       row += "," + (v && !v->error ? v->text : std::string());
-      json += ", " + Json(regs[i]->name) + ": " + (v ? v->json : "null");
+      json[std::string(regs[i]->name)] = v ? v->json : JsonValue(nullptr);
     }
     if (!sample.problem.empty()) {
       line += "  (" + sample.problem + ")";
-      json += ", \"error\": " + Json(sample.problem);
+      json["error"] = ErrorObject(sample.problemCode, sample.problem);
     }
-    c.env.Out() << (c.json ? json + "}" : line) << "\n" << std::flush;
+    c.env.Out() << (c.json ? JsonLine(json) : line + "\n") << std::flush;
     if (!csv.empty() && !c.env.AppendFile(csv, row + "\n", why)) {
       c.env.Err() << "tw17ctl log: cannot append to " << csv << ": " << why << "\n";
       return kExitFailed;

@@ -6,6 +6,7 @@
 
 #include "cli/Apply.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
@@ -20,22 +21,18 @@ std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::stri
   std::string text;
   std::string why;
   if (!c.env.ReadFile(path, text, why)) {
-    c.env.Err() << "tw17ctl " << c.args.command << ": cannot read " << path << ": " << why
-                << "\n";
-    status = kExitUsage;
+    status = Failure(c, "usage", "cannot read " + path + ": " + why, kExitUsage);
     return std::nullopt;
   }
   std::vector<std::string> errors;
   auto entries = ParseProfile(text, path, errors);
   if (!entries) {
-    for (const auto& e : errors) c.env.Err() << e << "\n";
-    c.env.Err() << "tw17ctl " << c.args.command << ": the profile has errors; nothing was sent\n";
-    status = kExitUsage;
+    status = UsageErrors(c, errors, "tw17ctl " + c.args.command +
+                                        ": the profile has errors; nothing was sent");
     return std::nullopt;
   }
   if (entries->empty()) {
-    c.env.Err() << "tw17ctl " << c.args.command << ": " << path << " holds no settings\n";
-    status = kExitUsage;
+    status = Failure(c, "usage", path + " holds no settings", kExitUsage);
     return std::nullopt;
   }
   return entries;
@@ -47,25 +44,27 @@ std::string Names(const std::vector<const device::Register*>& regs) {
   return text.empty() ? "(none)" : text;
 }
 
-std::string NamesJson(const std::vector<const device::Register*>& regs) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < regs.size(); ++i) json += (i ? ", " : "") + Json(regs[i]->name);
-  return json + "]";
+JsonValue NamesJson(const std::vector<const device::Register*>& regs) {
+  JsonValue list = JsonValue::array();
+  for (const auto* r : regs) list.push_back(r->name);
+  return list;
 }
 
-std::string ReportJson(const ApplyReport& r) {
-  std::string json = "{\"ok\": " + std::string(r.ok ? "true" : "false");
-  if (r.hardwareId) json += ", \"hardware_id\": " + std::to_string(*r.hardwareId);
-  json += ", \"written\": " + NamesJson(r.written) + ", \"not_written\": " +
-          NamesJson(r.notWritten) + ", \"restarted\": " + (r.restarted ? "true" : "false");
-  if (!r.where.empty()) json += ", \"verified_at\": " + Json(r.where);
-  json += ", \"mismatches\": [";
-  for (std::size_t i = 0; i < r.mismatches.size(); ++i) {
-    json += (i ? ", " : "") + Json(r.mismatches[i]);
+JsonValue ReportJson(const ApplyReport& r) {
+  JsonValue json{{"ok", r.ok}};
+  if (r.hardwareId) json["hardware_id"] = *r.hardwareId;
+  json["written"] = NamesJson(r.written);
+  json["not_written"] = NamesJson(r.notWritten);
+  json["restarted"] = r.restarted;
+  if (!r.where.empty()) json["verified_at"] = r.where;
+  json["mismatches"] = r.mismatches;
+  if (!r.failure.empty()) {
+    json["error"] = ErrorObject("failed", r.failure);
+  } else if (!r.ok) {
+    json["error"] = ErrorObject("verify_failed", std::to_string(r.mismatches.size()) +
+                                                     " settings did not verify");
   }
-  json += "]";
-  if (!r.failure.empty()) json += ", \"error\": " + Json(r.failure);
-  return json + "}";
+  return json;
 }
 
 }  // namespace
@@ -81,9 +80,10 @@ int RunSave(Context& c) {
 
   const Reading id = session->Read(*device::FindRegisterAt(device::registers::kHardwareId));
   if (!id.result.Ok()) {
-    c.env.Err() << "tw17ctl save: no module answers at " << session->Where() << ": "
-                << id.Problem() << "; nothing was saved\n";
-    return kExitFailed;
+    return Failure(c, ErrorCode(id.result),
+                   "no module answers at " + session->Where() + ": " + id.Problem() +
+                       "; nothing was saved",
+                   kExitFailed);
   }
   std::string text = "# TW17 profile saved by tw17ctl on " + c.env.Timestamp() + " from " +
                      session->Where() + ", hardware ID " + std::to_string(id.result.Value()) +
@@ -93,20 +93,18 @@ int RunSave(Context& c) {
     if (!IsProfileSetting(r)) continue;
     const Reading reading = session->Read(r);
     if (!reading.result.Ok()) {
-      c.env.Err() << "tw17ctl save: " << r.name << ": " << reading.Problem()
-                  << "; nothing was saved\n";
-      return kExitFailed;
+      return Failure(c, ErrorCode(reading.result),
+                     std::string(r.name) + ": " + reading.Problem() + "; nothing was saved",
+                     kExitFailed);
     }
     text += SavedLine(r, reading.result.Value());
   }
   std::string why;
   if (!c.env.WriteFile(path, text, why)) {
-    c.env.Err() << "tw17ctl save: cannot write " << path << ": " << why << "\n";
-    return kExitFailed;
+    return Failure(c, "file", "cannot write " + path + ": " + why, kExitFailed);
   }
   if (c.json) {
-    c.env.Out() << "{\"ok\": true, \"file\": " << Json(path)
-                << ", \"hardware_id\": " << id.result.Value() << "}\n";
+    c.env.Out() << JsonLine({{"ok", true}, {"file", path}, {"hardware_id", id.result.Value()}});
   } else {
     c.env.Out() << "saved the settings of hardware ID " << id.result.Value() << " to " << path
                 << "\n";
@@ -151,7 +149,7 @@ int RunApply(Context& c) {
   const ApplyReport report =
       ApplyProfile(c.env, *session, *entries, c.args.Has("restart"), c.json ? nullptr : &c.env.Out());
   if (c.json) {
-    c.env.Out() << ReportJson(report) << "\n";
+    c.env.Out() << JsonLine(ReportJson(report));
     return report.ok ? kExitOk : kExitFailed;
   }
   if (!report.failure.empty()) {
@@ -280,10 +278,13 @@ int RunProvision(Context& c) {
                     : (!report.failure.empty() ? report.failure : report.mismatches.front()) +
                           "; written: " + Names(report.written);
       if (c.json) {
-        c.env.Out() << "{\"port\": " << Json(factory[i].port.name) << ", \"hardware_id\": "
-                    << id.result.Value() << ", \"station\": " << station
-                    << ", \"ok\": " << (report.ok ? "true" : "false")
-                    << ", \"detail\": " << Json(detail) << "}\n";
+        JsonValue row{{"port", factory[i].port.name},
+                      {"hardware_id", id.result.Value()},
+                      {"station", station},
+                      {"ok", report.ok},
+                      {"detail", detail}};
+        if (!report.ok) row["error"] = ErrorObject("failed", detail);
+        c.env.Out() << JsonLine(row);
       } else {
         c.env.Out() << factory[i].port.name << "  hardware ID " << id.result.Value()
                     << "  station " << station << "  " << result

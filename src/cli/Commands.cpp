@@ -1,6 +1,9 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <ostream>
+
+#include "cli/Json.h"
 
 namespace cli {
 
@@ -202,9 +205,33 @@ std::vector<OptionDef> KnownOptions() {
 std::span<const Command> Commands() { return kCommands; }
 
 int UsageError(Context& c, const std::string& why) {
+  if (c.json) return Failure(c, "usage", why, kExitUsage);
   c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n"
               << "See: tw17ctl " << c.args.command << " --help\n";
   return kExitUsage;
+}
+
+int UsageErrors(Context& c, const std::vector<std::string>& whys, const std::string& footer) {
+  if (c.json) {
+    JsonValue list = JsonValue::array();
+    for (const auto& why : whys) list.push_back(why);
+    JsonValue error = ErrorObject("usage", whys.empty() ? footer : whys.front());
+    error["errors"] = list;
+    c.env.Out() << JsonLine({{"ok", false}, {"error", error}});
+    return kExitUsage;
+  }
+  for (const auto& why : whys) c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
+  if (!footer.empty()) c.env.Err() << footer << "\n";
+  return kExitUsage;
+}
+
+int Failure(Context& c, std::string_view code, const std::string& why, int status) {
+  if (c.json) {
+    c.env.Out() << JsonLine({{"ok", false}, {"error", ErrorObject(code, why)}});
+  } else {
+    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
+  }
+  return status;
 }
 
 std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
@@ -213,10 +240,7 @@ std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
   auto connection = ConnectionFrom(c.args, c.env, why, stationDefault);
   if (!connection) return UsageError(c, why);
   session = std::make_unique<Session>(c.env, *connection);
-  if (!session->Open(why)) {
-    c.env.Err() << "tw17ctl " << c.args.command << ": " << why << "\n";
-    return kExitUsage;
-  }
+  if (!session->Open(why)) return Failure(c, "port", why, kExitUsage);
   return std::nullopt;
 }
 
@@ -233,15 +257,23 @@ int Run(std::span<const std::string> argv, Environment& env) {
                (command->talksToModule && Takes(kCommonOptions, option));
       },
       why);
-  if (!args) {
-    env.Err() << "tw17ctl: " << why << "\nSee: tw17ctl --help\n";
+  // Before the command line is understood, --json anywhere in it asks for a JSON error.
+  const bool json = std::find(argv.begin(), argv.end(), "--json") != argv.end();
+  const auto fail = [&](const std::string& message) {
+    if (json) {
+      env.Out() << JsonLine({{"ok", false}, {"error", ErrorObject("usage", message)}});
+    } else {
+      env.Err() << "tw17ctl: " << message << "\nSee: tw17ctl --help\n";
+    }
     return kExitUsage;
-  }
+  };
+  if (!args) return fail(why);
   if (args->command.empty()) {
     if (args->Has("help")) {
       env.Out() << ToolHelp();
       return kExitOk;
     }
+    if (json) return fail("no command given");
     env.Err() << "tw17ctl: no command given\n\n" << ToolHelp();
     return kExitUsage;
   }
@@ -251,19 +283,15 @@ int Run(std::span<const std::string> argv, Environment& env) {
     return kExitOk;
   }
   const Command* command = FindCommand(args->command);
-  if (command == nullptr) {
-    env.Err() << "tw17ctl: unknown command \"" << args->command << "\"\nSee: tw17ctl --help\n";
-    return kExitUsage;
-  }
+  if (command == nullptr) return fail("unknown command \"" + args->command + "\"");
   if (args->Has("help")) {
     env.Out() << CommandHelp(*command);
     return kExitOk;
   }
-  if (args->All("port").size() > 1 && !Takes(command->options, "port")) {
-    env.Err() << "tw17ctl " << command->name << ": --port is given twice\n";
-    return kExitUsage;
-  }
   Context context{env, *args, args->Has("json")};
+  if (args->All("port").size() > 1 && !Takes(command->options, "port")) {
+    return UsageError(context, "--port is given twice");
+  }
   return command->run(context);
 }
 

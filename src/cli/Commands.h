@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Args.h"
 #include "cli/Environment.h"
@@ -49,8 +50,14 @@ int RunApply(Context& c);
 int RunProvision(Context& c);
 int RunLog(Context& c);
 
-// A usage error: the message and a pointer to the help, status 2.
+// A usage error: the message and a pointer to the help (with --json an error object with
+// code "usage"), status 2.
 int UsageError(Context& c, const std::string& why);
+// Several at once (each "tw17ctl COMMAND: why" on stderr, then footer), status 2.
+int UsageErrors(Context& c, const std::vector<std::string>& whys, const std::string& footer);
+// A failure that ends the command: "tw17ctl COMMAND: why" on stderr, or with --json
+// {"ok": false, "error": {"code": code, "message": why}}. Returns status.
+int Failure(Context& c, std::string_view code, const std::string& why, int status);
 
 // Opens the session the common options name (stationDefault without --station). On failure
 // prints why and gives the exit status (2: bad options, or a port that does not open).

@@ -33,6 +33,8 @@ class Environment {
   virtual bool Interrupted() const = 0;
   // Local wall-clock time with milliseconds: "2026-12-31 09:30:00.123".
   virtual std::string Timestamp() const = 0;
+  // UTC in ISO 8601 with milliseconds and its zone: "2026-12-31T08:30:00.123Z".
+  virtual std::string UtcTimestamp() const = 0;
 
   // The ports as the window lists them: every number 1..100 the library can open, in order.
   virtual std::vector<PortInfo> Ports() = 0;

@@ -30,18 +30,26 @@ std::string NameAndLabel(const device::Register& r) {
   return PadTo(std::string(r.name), 25) + PadTo(std::string(r.label), 28);
 }
 
-std::string ReadingJson(const Reading& reading) {
-  const device::Register& r = *reading.reg;
+JsonValue RegisterJson(const device::Register& r) {
   char address[8];
   std::snprintf(address, sizeof address, "0x%04X", r.address);
-  std::string json = "{\"name\": " + Json(r.name) + ", \"label\": " + Json(r.label) +
-                     ", \"address\": " + Json(address);
+  return JsonValue{{"name", r.name}, {"label", r.label}, {"address", address},
+                   {"unit", UnitOf(r)}};
+}
+
+JsonValue ReadingJson(const Reading& reading) {
+  JsonValue json = RegisterJson(*reading.reg);
+  json["time"] = reading.time;
   if (reading.result.Ok()) {
-    json += ", \"value\": " + reading.shown.json + ", \"raw\": " +
-            std::to_string(reading.result.Value());
+    json["value"] = reading.shown.json;
+    if (reading.shown.index) json["index"] = *reading.shown.index;
+    json["raw"] = reading.result.Value();
   }
-  if (!reading.Ok()) json += ", \"error\": " + Json(reading.Problem());
-  return json + "}";
+  if (!reading.Ok()) {
+    json["error"] = ErrorObject(reading.result.Ok() ? "sensor_error" : ErrorCode(reading.result),
+                                reading.Problem());
+  }
+  return json;
 }
 
 }  // namespace cli

@@ -4,13 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Json.h"
 #include "cli/Session.h"
 
 namespace cli {
 
 // "temperature               实时温度" padded to line up the values that follow.
 std::string NameAndLabel(const device::Register& r);
-// The JSON object of one reading: name, label, address, and value or error.
-std::string ReadingJson(const Reading& reading);
+// The JSON object of one register: name, label, address, unit.
+JsonValue RegisterJson(const device::Register& r);
+// The JSON object of one reading: the register's, its value (with the entry index of a list
+// register) and raw bits, its time, and an error object when it failed (the sensor error
+// marker: value null and error code "sensor_error").
+JsonValue ReadingJson(const Reading& reading);
 
 }  // namespace cli

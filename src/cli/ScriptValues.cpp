@@ -10,28 +10,18 @@ using namespace device;  // the catalogue, its decodings and encodings
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string EntryName(const Register& r, std::size_t index) {
   return std::string(r.scriptNames.empty() ? r.entries[index] : r.scriptNames[index]);
 }
 
 ShownValue Entry(const Register& r, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= r.entries.size()) {
-    return {"(index " + std::to_string(index) + ", no entry)", std::to_string(index), false,
-            false};
+    return {"(index " + std::to_string(index) + ", no entry)", index, false, false, index};
   }
   const auto i = static_cast<std::size_t>(index);
   std::string text(r.entries[i]);
   if (!r.scriptNames.empty()) text += " (" + std::string(r.scriptNames[i]) + ")";
-  return {text, Quoted(EntryName(r, i)), false, true};
+  return {text, EntryName(r, i), false, true, index};
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -144,33 +134,33 @@ ShownValue ShowValue(const Register& r, std::uint16_t raw) {
   const auto value = static_cast<int>(static_cast<std::int16_t>(raw));
   switch (r.read.decoding) {
     case Decoding::SignedTenthsErrorMarker:
-      if (raw == registers::kTemperatureError) return {std::string(kErrorText), "null", true};
+      if (raw == registers::kTemperatureError) return {std::string(kErrorText), nullptr, true};
       [[fallthrough]];
     case Decoding::SignedTenths: {
       // Always one decimal (the window leaves out a zero tenth): columns and logs line up.
       std::string text = TenthsText(value, ".");
       if (value % 10 == 0) text += ".0";
-      return {text, text};
+      return {text, value / 10.0};
     }
     case Decoding::Unsigned16:
-      return {std::to_string(raw), std::to_string(raw)};
+      return {std::to_string(raw), raw};
     case Decoding::LowByteText:
-      return {std::to_string(low), std::to_string(low)};
+      return {std::to_string(low), low};
     case Decoding::LowByteListIndex:
       return Entry(r, low);
     case Decoding::SensorType: {
       std::int16_t index = -1;
       type_to_ListIndex(low, index);
       if (index < 0 || static_cast<std::size_t>(index) >= r.entries.size()) {
-        return {"(code " + std::to_string(low) + ", no entry)", std::to_string(low), false, false};
+        return {"(code " + std::to_string(low) + ", no entry)", low, false, false};
       }
       return Entry(r, index);
     }
     case Decoding::AutoSendColour:
-      if (low <= 1) return {low ? "on" : "off", low ? "\"on\"" : "\"off\""};
-      return {std::to_string(low), std::to_string(low), false, false};
+      if (low <= 1) return {low ? "on" : "off", low ? "on" : "off"};
+      return {std::to_string(low), low, false, false};
   }
-  return {std::to_string(raw), std::to_string(raw)};
+  return {std::to_string(raw), raw};
 }
 
 namespace {
@@ -221,11 +211,27 @@ std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw) {
   if (r.Writable() && r.write.encoding == WriteEncoding::SplitNumber) return std::to_string(raw);
   const ShownValue shown = ShowValue(r, raw);
   if (!shown.known || shown.error) return std::nullopt;
-  if (r.IsList()) {
-    // The JSON form is the quoted script name.
-    return shown.json.substr(1, shown.json.size() - 2);
-  }
+  if (r.IsList()) return shown.json.get<std::string>();  // the entry's script name
   return shown.text;
+}
+
+std::string_view UnitOf(const Register& r) {
+  struct Unit {
+    std::uint16_t address;
+    std::string_view unit;
+  };
+  static constexpr Unit kUnits[] = {
+      {registers::kBaudRate, "baud"},
+      {registers::kAutoSendInterval, "0.1 s"},
+      {registers::kDeLeadTime, "µs"},
+      {registers::kDeLagTime, "µs"},
+  };
+  for (const Unit& u : kUnits) {
+    if (u.address == r.address) return u.unit;
+  }
+  const bool tenths = r.read.decoding == Decoding::SignedTenths ||
+                      r.read.decoding == Decoding::SignedTenthsErrorMarker;
+  return tenths ? "°C" : "";
 }
 
 std::string ValueHint(const Register& r) {

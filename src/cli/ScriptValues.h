@@ -10,16 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Json.h"
 #include "device/Catalogue.h"
 
 namespace cli {
 
 struct ShownValue {
   std::string text;   // "25.3", "25.0", "9600", "K", "on"; for the error marker "错误"
-  std::string json;   // a JSON value: 25.3, 25.0, 9600, "K", "on", null for the error marker
+  JsonValue json;     // 25.3, 9600, "K", "on"; null for the error marker
   bool error = false; // the module's error marker
   bool known = true;  // false for a list index or sensor code that has no entry
+  std::optional<int> index;  // a list register's entry index
 };
+
+// The unit of r's values: "°C", "0.1 s", "µs", "baud"; "" for a plain number or a choice.
+std::string_view UnitOf(const device::Register& r);
 
 // The value of register r whose 16 bits are raw. r must be readable.
 ShownValue ShowValue(const device::Register& r, std::uint16_t raw);

@@ -152,6 +152,7 @@ Reading Session::Read(const device::Register& r, bool once) {
   } else {
     reading.result = client_->Read(connection_.station, r.address);
   }
+  reading.time = env_.UtcTimestamp();
   if (reading.result.Ok()) reading.shown = cli::ShowValue(r, reading.result.Value());
   return reading;
 }
@@ -230,28 +231,6 @@ std::string TraceLine(const client::TraceEvent& event) {
   std::string line = stamp + std::string(kind);
   if (!event.bytes.empty()) line += " " + codec::GetHEXString(event.bytes);
   return line;
-}
-
-std::string Json(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace cli

@@ -40,6 +40,7 @@ struct Reading {
   const device::Register* reg = nullptr;
   client::Result result;
   cli::ShownValue shown;
+  std::string time;  // when the answer came, UTC ISO 8601
   // Answered with a value that is not the error marker.
   bool Ok() const { return result.Ok() && !shown.error; }
   // What went wrong, for a message; "" when Ok().
@@ -101,7 +102,5 @@ std::optional<Detected> Detect(Session& session, const client::Line& base,
 // Text for --trace: "[  1234 ms] tx 01 03 00 00 00 01 84 0A".
 std::string TraceLine(const client::TraceEvent& event);
 
-// A JSON string literal.
-std::string Json(std::string_view text);
 
 }  // namespace cli

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 
 #include "CliRig.h"
+#include "cli/Json.h"
 #include "codec/FrameCodec.h"
 #include "device/Catalogue.h"
 
@@ -34,16 +36,62 @@ TEST_F(CliTest, ReadAllPrintsEveryReadableRegisterWithItsLabel) {
   EXPECT_EQ(Sent().size(), 21u);
 }
 
-TEST_F(CliTest, ReadAsJsonCarriesValuesAndRawBits) {
+TEST_F(CliTest, ReadAsJsonCarriesNumbersUnitsEntriesAndTimes) {
   AddModule(1);
-  const RunResult r = Run({"read", "temperature", "parity", "--json"});
+  const RunResult r = Run({"read", "temperature", "parity", "autosend_interval", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex(R"(\{"ok": true, "port": "COM1", "station": 1, "values": \[\{"name": )"
-                        R"("temperature", "label": "实时温度", "address": "0x0000", "value": )"
-                        R"(-?[0-9.]+, "raw": [0-9]+\}, \{"name": "parity", .*"value": "NONE", )"
-                        R"("raw": 0\}\]\})")))
-      << r.out;
+  const auto json = cli::JsonValue::parse(r.out);
+  EXPECT_EQ(json["ok"], true);
+  EXPECT_EQ(json["port"], "COM1");
+  EXPECT_EQ(json["station"], 1);
+  const auto& t = json["values"][0];
+  EXPECT_EQ(t["name"], "temperature");
+  EXPECT_EQ(t["label"], "实时温度");
+  EXPECT_EQ(t["address"], "0x0000");
+  EXPECT_TRUE(t["value"].is_number_float());
+  EXPECT_EQ(t["unit"], "°C");
+  EXPECT_EQ(t["raw"], static_cast<int>(std::lround(t["value"].get<double>() * 10)));
+  EXPECT_TRUE(std::regex_match(t["time"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  const auto& p = json["values"][1];
+  EXPECT_EQ(p["value"], "NONE");
+  EXPECT_EQ(p["index"], 0);
+  EXPECT_EQ(json["values"][2]["unit"], "0.1 s");
+  EXPECT_TRUE(json["values"][2]["value"].is_number_integer());
+  EXPECT_FALSE(t.contains("error"));
+}
+
+TEST_F(CliTest, WithJsonEveryOutcomeIsJsonUsageErrorsAndFailuresIncluded) {
+  sim::ModuleConfig config;
+  config.sensorError = true;
+  AddModule(1, config);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* code;
+  } cases[] = {
+      {{"read", "temperature", "--json"}, 1, "sensor_error"},
+      {{"read", "nosuch", "--json"}, 2, "usage"},
+      {{"write", "station=1.5", "--json"}, 2, "usage"},
+      {{"read", "--json", "--bogus"}, 2, "usage"},
+      {{"frobnicate", "--json"}, 2, "usage"},
+      {{"read", "--json", "--station", "9", "--retries", "0"}, 1, "no_answer"},
+      {{"apply", "missing.txt", "--json"}, 2, "usage"},
+      {{"save", "/readonly/p.txt", "--json"}, 1, "file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    const auto json = cli::JsonValue::parse(r.out);
+    EXPECT_EQ(json["ok"], false);
+    const auto& error = json.contains("error") ? json["error"] : json["values"][0]["error"];
+    EXPECT_EQ(error["code"], c.code) << r.out;
+    EXPECT_FALSE(error["message"].get<std::string>().empty());
+  }
+  const auto marker = cli::JsonValue::parse(Run({"read", "temperature", "--json"}).out);
+  EXPECT_TRUE(marker["values"][0]["value"].is_null());
 }
 
 TEST_F(CliTest, TheSensorErrorMarkerIsAFailure) {

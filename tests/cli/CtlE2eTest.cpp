@@ -85,8 +85,9 @@ TEST_F(CtlE2e, PortsReadAndJson) {
                                  std::to_string(*sim.HardwareId()) + "\n"));
   const CtlResult json = Ctl({"read", "station", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_THAT(json.out, HasSubstr("\"name\": \"station\", \"label\": \"站地址设置\", "
-                                  "\"address\": \"0x0001\", \"value\": 1, \"raw\": 1}"));
+  EXPECT_THAT(json.out, HasSubstr("{\"name\":\"station\",\"label\":\"站地址设置\","
+                                  "\"address\":\"0x0001\",\"unit\":\"\",\"time\":\""));
+  EXPECT_THAT(json.out, HasSubstr("Z\",\"value\":1,\"raw\":1}"));
 }
 
 TEST_F(CtlE2e, WriteVerifiesAndBadValuesSendNothing) {

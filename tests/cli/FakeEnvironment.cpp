@@ -25,6 +25,19 @@ std::string FakeEnvironment::Timestamp() const {
   return text;
 }
 
+// The fake's local time is UTC+8, as on a line in China.
+std::string FakeEnvironment::UtcTimestamp() const {
+  const std::uint64_t ms = time_.Now() + 16 * 3'600'000ULL;  // 08:00 local is 00:00 UTC
+  char text[40];
+  std::snprintf(text, sizeof text, "2026-12-%02lluT%02llu:%02llu:%02llu.%03lluZ",
+                static_cast<unsigned long long>(30 + ms / 86'400'000 % 2),
+                static_cast<unsigned long long>(ms / 3'600'000 % 24),
+                static_cast<unsigned long long>(ms / 60'000 % 60),
+                static_cast<unsigned long long>(ms / 1000 % 60),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
+}
+
 std::vector<cli::PortInfo> FakeEnvironment::Ports() {
   std::vector<cli::PortInfo> present;
   for (int port : ports) {

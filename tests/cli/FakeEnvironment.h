@@ -28,6 +28,7 @@ class FakeEnvironment : public cli::Environment {
     return interruptAtMs && time_.Now() >= *interruptAtMs;
   }
   std::string Timestamp() const override;
+  std::string UtcTimestamp() const override;
   std::vector<cli::PortInfo> Ports() override;
   std::optional<cli::PortInfo> ResolvePort(const std::string& text, std::string& why) override;
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override;

@@ -101,7 +101,7 @@ TEST(ScriptValues, ShownValuesFollowTheWindowsDecodings) {
     SCOPED_TRACE(c.name);
     const auto shown = cli::ShowValue(*FindRegister(c.name), c.raw);
     EXPECT_EQ(shown.text, c.text);
-    EXPECT_EQ(shown.json, c.json);
+    EXPECT_EQ(shown.json.dump(), c.json);
     EXPECT_EQ(shown.error, c.error);
   }
 }

@@ -3,6 +3,8 @@
 // A full disk is a file-size limit in a child process (EFBIG where the disk would give ENOSPC).
 #include "platform/Files.h"
 
+#include "platform/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -32,13 +34,17 @@ class FilesTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // Paths as the programs pass them: UTF-8 text.
+  std::string Path(const std::string& name) const {
+    const std::u8string text = (dir_ / platform::PathFromUtf8(name)).u8string();
+    return {text.begin(), text.end()};
+  }
   static std::string Content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static void Put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(platform::PathFromUtf8(path), std::ios::binary) << text;
   }
   std::size_t Entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
@@ -130,12 +136,12 @@ TEST_F(FilesTest, AReplaceWritesTheWholeContentAndLeavesNothingBeside) {
 }
 
 TEST_F(FilesTest, OddPathsAreRefusedWithTheirCause) {
-  EXPECT_EQ(platform::ReplaceWhole(dir_.string(), "x"), std::errc::is_a_directory);
-  EXPECT_EQ(platform::AppendWhole(dir_.string(), "x"), std::errc::is_a_directory);
+  EXPECT_EQ(platform::ReplaceWhole(Path(""), "x"), std::errc::is_a_directory);
+  EXPECT_EQ(platform::AppendWhole(Path(""), "x"), std::errc::is_a_directory);
   EXPECT_EQ(platform::ReplaceWhole(Path("no/such/folder.txt"), "x"),
             std::errc::no_such_file_or_directory);
   std::string text;
-  EXPECT_EQ(platform::ReadRegularFile(dir_.string(), 1000, text), std::errc::is_a_directory);
+  EXPECT_EQ(platform::ReadRegularFile(Path(""), 1000, text), std::errc::is_a_directory);
   EXPECT_EQ(platform::ReadRegularFile(Path("absent.txt"), 1000, text),
             std::errc::no_such_file_or_directory);
   if (fs::exists("/dev/zero")) {
