@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "platform/Utf8Path.h"
@@ -107,6 +108,19 @@ std::error_code WriteIntoSpecial(const fs::path& p, std::string_view content) {
   return failure;
 }
 
+// The file path names for writing, and whether it exists; or the outcome when it is not a
+// file to write whole (no path, a folder) or was written into (a device, a pipe).
+std::optional<std::error_code> WriteTarget(const std::string& path, std::string_view content,
+                                           fs::path& target, bool& exists) {
+  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  target = PathFromUtf8(path);
+  const Kind kind = KindOf(target);
+  if (kind == Kind::Directory) return std::make_error_code(std::errc::is_a_directory);
+  if (kind == Kind::Special) return WriteIntoSpecial(target, content);
+  exists = kind == Kind::Regular;
+  return std::nullopt;
+}
+
 fs::path TemporaryBeside(const fs::path& target) {
   static std::mt19937 random{std::random_device{}()};
   fs::path name(u8".");
@@ -123,12 +137,9 @@ const std::error_category& FileErrorCategory() {
 }
 
 std::error_code ReplaceWhole(const std::string& path, std::string_view content) {
-  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-  const fs::path target = PathFromUtf8(path);
-  const Kind kind = KindOf(target);
-  if (kind == Kind::Directory) return std::make_error_code(std::errc::is_a_directory);
-  if (kind == Kind::Special) return WriteIntoSpecial(target, content);
-  const bool exists = kind == Kind::Regular;
+  fs::path target;
+  bool exists = false;
+  if (const auto refused = WriteTarget(path, content, target, exists)) return *refused;
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
@@ -175,12 +186,9 @@ std::error_code ReplaceWhole(const std::string& path, std::string_view content) 
 }
 
 std::error_code AppendWhole(const std::string& path, std::string_view content) {
-  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-  const fs::path target = PathFromUtf8(path);
-  const Kind kind = KindOf(target);
-  if (kind == Kind::Directory) return std::make_error_code(std::errc::is_a_directory);
-  if (kind == Kind::Special) return WriteIntoSpecial(target, content);
-  const bool exists = kind == Kind::Regular;
+  fs::path target;
+  bool exists = false;
+  if (const auto refused = WriteTarget(path, content, target, exists)) return *refused;
   errno = 0;
   const int fd = OpenAppend(target);
   if (fd < 0) return LastError();
