@@ -12,6 +12,7 @@ Run by scripts/test-windows with:
 A pty carries no parity, so the line settings checked here are rate and stop bits.
 """
 
+import json
 import os
 import re
 import shutil
@@ -87,7 +88,8 @@ class WineCtlTest(unittest.TestCase):
         self.assertIn("baud                      波特率                       9600\n", out)
         rc, out, err = ctl("read", "sensor_type", "--port", "COM5", "--json")
         self.assertEqual(rc, 0, err)
-        self.assertIn('"value": "K"', out)
+        reading = json.loads(out)["values"][0]
+        self.assertEqual((reading["value"], reading["index"], reading["raw"]), ("K", 2, 0x10))
 
     def test_write_is_verified_and_bad_values_send_nothing(self):
         rc, out, err = ctl("write", "sensor_correction=-0.5", "--port", "COM5")
