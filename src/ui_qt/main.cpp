@@ -13,6 +13,7 @@
 #include "ui_qt/QtMainWindow.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtSplashWindow.h"
+#include "ui_qt/QtTranslations.h"
 #include "window/CommandLine.h"
 #include "window/Module1.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   // The settings store and the message boxes' default caption go by the executable's name.
   const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   QCoreApplication::setApplicationName(baseName);
+  ui_qt::InstallQtTranslations(application);  // without Qt's translations, its own texts stay English
   ui_qt::ApplyClassicStyle();
   ui_qt::RegisterFontSubstitutes();
   QApplication::setWindowIcon(ui_qt::AppIcon());
