@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Csv.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
@@ -68,19 +69,21 @@ int RunLog(Context& c) {
     if (!durationMs) return UsageError(c, "--duration " + *duration + ": seconds");
   }
   const std::string csv = c.args.Get("csv").value_or("");
+  if (c.args.Has("excel") && csv.empty()) return UsageError(c, "--excel goes with --csv FILE");
+  std::string why;
+  if (!csv.empty()) {
+    // The record is checked before anything is sent: a file with other columns is refused.
+    std::vector<std::string> header{"time (UTC)"};
+    for (const auto* r : regs) header.push_back(CsvColumn(*r));
+    header.push_back("reason");
+    if (!PrepareRecord(c.env, csv, CsvRow(header), c.args.Has("excel"), why)) {
+      return Failure(c, "file", "cannot log to " + csv + ": " + why, kExitUsage);
+    }
+  }
 
   std::unique_ptr<Session> opened;
   if (const auto status = OpenSession(c, opened)) return *status;
   Session& session = *opened;
-  std::string why;
-  if (!csv.empty() && !c.env.FileExists(csv)) {
-    std::string header = "time";
-    for (const auto* r : regs) header += "," + std::string(r->name);
-    if (!c.env.AppendFile(csv, header + "\n", why)) {
-      c.env.Err() << "tw17ctl log: cannot write " << csv << ": " << why << "\n";
-      return kExitUsage;
-    }
-  }
   if (!c.json) {
     c.env.Err() << "Logging at " << session.Where()
                 << (listen ? " from the module's automatic sending" : "") << " (Ctrl-C to stop)\n";
@@ -149,12 +152,12 @@ int RunLog(Context& c) {
     ++samples;
     if (!sample.problem.empty()) ++failures;
     std::string line = sample.time;
-    std::string row = sample.time;
+    std::vector<std::string> row{sample.utc};
     JsonValue json{{"time", sample.utc}};
     for (std::size_t i = 0; i < regs.size(); ++i) {
       const auto& v = sample.values[i];
       line += "  " + std::string(regs[i]->name) + "=" + (v ? v->text : "-");
-      row += "," + (v && !v->error ? v->text : std::string());
+      row.push_back(v && !v->error ? CsvValue(*regs[i], *v) : std::string());
       json[std::string(regs[i]->name)] = v ? v->json : JsonValue(nullptr);
     }
     if (!sample.problem.empty()) {
@@ -162,9 +165,9 @@ int RunLog(Context& c) {
       json["error"] = ErrorObject(sample.problemCode, sample.problem);
     }
     c.env.Out() << (c.json ? JsonLine(json) : line + "\n") << std::flush;
-    if (!csv.empty() && !c.env.AppendFile(csv, row + "\n", why)) {
-      c.env.Err() << "tw17ctl log: cannot append to " << csv << ": " << why << "\n";
-      return kExitFailed;
+    row.push_back(sample.problem);
+    if (!csv.empty() && !c.env.AppendFile(csv, CsvRow(row), why)) {
+      return Failure(c, "file", "cannot append to " + csv + ": " + why, kExitFailed);
     }
     if (lost) break;
     if (!listen) {

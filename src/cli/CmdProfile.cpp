@@ -6,24 +6,27 @@
 
 #include "cli/Apply.h"
 #include "cli/Commands.h"
+#include "cli/Csv.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
 #include "cli/ScriptValues.h"
+#include "version/Version.h"
 
 namespace cli {
 
 namespace {
 
 std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::string& path,
-                                                     int& status) {
+                                                     int& status, std::string* read = nullptr) {
   std::string text;
   std::string why;
   if (!c.env.ReadFile(path, text, why)) {
     status = Failure(c, "usage", "cannot read " + path + ": " + why, kExitUsage);
     return std::nullopt;
   }
+  if (read) *read = text;
   std::vector<std::string> errors;
   auto entries = ParseProfile(text, path, errors);
   if (!entries) {
@@ -36,6 +39,10 @@ std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::stri
     return std::nullopt;
   }
   return entries;
+}
+
+const device::Register& TemperatureRegister() {
+  return *device::FindRegisterAt(device::registers::kTemperature);
 }
 
 std::string Names(const std::vector<const device::Register*>& regs) {
@@ -186,10 +193,26 @@ int RunProvision(Context& c) {
     if (!count) return UsageError(c, "--count " + *n + ": 1 to 247");
   }
   int status = kExitOk;
-  auto entries = LoadProfile(c, c.args.operands[0], status);
+  std::string profileText;
+  const std::string profileName = c.args.operands[0];
+  auto entries = LoadProfile(c, profileName, status, &profileText);
   if (!entries) return status;
   const std::string record = c.args.Get("record").value_or("");
   const bool detectOthers = c.args.Has("detect");
+  const std::string operatorName = c.args.Get("operator").value_or("");
+  if ((c.args.Has("excel") || c.args.Has("operator")) && record.empty()) {
+    return UsageError(c, "--excel and --operator go with --record FILE");
+  }
+  if (!record.empty()) {
+    // Checked before anything is sent: a record with other columns is refused.
+    std::string why;
+    const std::string header = CsvRow({"time (UTC)", "port", "hardware_id", "station", "result",
+                                       "reason", CsvColumn(TemperatureRegister()), "profile",
+                                       "profile_crc32", "tool_version", "operator"});
+    if (!PrepareRecord(c.env, record, header, c.args.Has("excel"), why)) {
+      return Failure(c, "file", "cannot record to " + record + ": " + why, kExitUsage);
+    }
+  }
 
   // One session per port, all at the factory settings the line options give.
   std::vector<std::unique_ptr<Session>> sessions;
@@ -209,13 +232,6 @@ int RunProvision(Context& c) {
     }
     sessions.push_back(std::move(session));
   }
-  if (!record.empty() && !c.env.FileExists(record)) {
-    std::string why;
-    if (!c.env.AppendFile(record, "time,port,hardware_id,station,result,detail\n", why)) {
-      c.env.Err() << "tw17ctl provision: cannot write " << record << ": " << why << "\n";
-      return kExitUsage;
-    }
-  }
   if (!c.json) {
     c.env.Err() << "Waiting for modules at " << sessions.front()->Where()
                 << " (Ctrl-C to stop)\n";
@@ -227,6 +243,7 @@ int RunProvision(Context& c) {
   for (const auto& s : sessions) factory.push_back(s->Settings());
   long long station = *firstStation;
   long long done = 0;
+  long long passed = 0;
   bool anyFailed = false;
   while (!c.env.Interrupted() && (!count || done < *count)) {
     bool servedOne = false;
@@ -269,49 +286,65 @@ int RunProvision(Context& c) {
         mine.push_back({0, device::FindRegisterAt(device::registers::kStationAddress),
                         std::to_string(station), static_cast<std::uint16_t>(station)});
       }
-      const ApplyReport report = ApplyProfile(c.env, session, mine, true, nullptr);
+      ApplyReport report = ApplyProfile(c.env, session, mine, true, nullptr);
       servedOne = true;
       ++done;
+      // A module whose sensor is broken or does not answer is not provisioned.
+      std::optional<Reading> measured;
+      if (report.ok) {
+        measured = session.Read(TemperatureRegister());
+        if (!measured->Ok()) {
+          report.ok = false;
+          report.failure = "the temperature after applying: " + measured->Problem();
+        }
+      }
       const std::string result = report.ok ? "ok" : "FAILED";
       const std::string detail =
           report.ok ? "verified at " + report.where
                     : (!report.failure.empty() ? report.failure : report.mismatches.front()) +
                           "; written: " + Names(report.written);
+      const std::string temperature =
+          measured && measured->result.Ok() && !measured->shown.error ? measured->shown.text : "";
       if (c.json) {
-        JsonValue row{{"port", factory[i].port.name},
+        JsonValue row{{"time", c.env.UtcTimestamp()},
+                      {"port", factory[i].port.name},
                       {"hardware_id", id.result.Value()},
                       {"station", station},
                       {"ok", report.ok},
                       {"detail", detail}};
+        if (measured) row["temperature"] = ReadingJson(*measured);
         if (!report.ok) row["error"] = ErrorObject("failed", detail);
         c.env.Out() << JsonLine(row);
       } else {
         c.env.Out() << factory[i].port.name << "  hardware ID " << id.result.Value()
                     << "  station " << station << "  " << result
-                    << (report.ok ? "" : ": " + detail) << "\n";
+                    << (report.ok ? "  " + temperature + " °C" : ": " + detail) << "\n";
       }
       c.env.Out() << std::flush;
       if (!record.empty()) {
-        std::string csvDetail = detail;
-        for (char& ch : csvDetail) ch = ch == '"' ? '\'' : ch;
-        const std::string row = c.env.Timestamp() + "," + factory[i].port.name + "," +
-                                std::to_string(id.result.Value()) + "," +
-                                std::to_string(station) + "," + result + ",\"" + csvDetail +
-                                "\"\n";
+        const std::string row =
+            CsvRow({c.env.UtcTimestamp(), factory[i].port.name, std::to_string(id.result.Value()),
+                    std::to_string(station), result, detail, temperature, profileName,
+                    Crc32Text(profileText), std::string(version::Version()), operatorName});
         if (!c.env.AppendFile(record, row, why)) {
-          c.env.Err() << "tw17ctl provision: cannot append to " << record << ": " << why << "\n";
-          return kExitFailed;
+          return Failure(c, "file", "cannot append to " + record + ": " + why, kExitFailed);
         }
       }
       if (report.ok) {
         ++station;
+        ++passed;
       } else {
         anyFailed = true;
       }
     }
     if (!servedOne && !c.env.Pause(300)) break;
   }
-  if (!c.json) c.env.Err() << "Provisioned " << done << (done == 1 ? " module" : " modules") << "\n";
+  if (!c.json) {
+    const long long failed = done - passed;
+    c.env.Err() << "Provisioned " << passed << (passed == 1 ? " module" : " modules");
+    if (failed > 0) c.env.Err() << "; " << failed << (failed == 1 ? " module" : " modules") << " FAILED";
+    c.env.Err() << "\n";
+  }
   return anyFailed ? kExitFailed : kExitOk;
 }
 

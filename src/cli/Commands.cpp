@@ -35,12 +35,15 @@ constexpr OptionDef kProvisionOptions[] = {
     {"count", "N", "stop after N modules (default: until Ctrl-C)"},
     {"port", "COMn|PATH", "a port to serve; give it once for each port", true},
     {"detect", "", "also take modules at other settings, found as detect finds them"},
+    {"operator", "NAME", "who runs the line, for the record"},
+    {"excel", "", "start a new record with a UTF-8 byte-order mark, for Excel"},
 };
 constexpr OptionDef kLogOptions[] = {
     {"every", "SECONDS", "time between two samples (default 1)"},
     {"csv", "FILE", "also append the samples to FILE as CSV"},
     {"duration", "SECONDS", "stop after this long (default: until Ctrl-C)"},
     {"listen", "", "take the module's automatic sending instead of asking"},
+    {"excel", "", "start a new CSV file with a UTF-8 byte-order mark, for Excel"},
 };
 constexpr OptionDef kResetOptions[] = {
     {"wait", "SECONDS", "give up after this long without an echo (default 30)"}};

@@ -47,6 +47,9 @@ class Environment {
   virtual bool ReadFile(const std::string& path, std::string& text, std::string& why) = 0;
   virtual bool WriteFile(const std::string& path, const std::string& text, std::string& why) = 0;
   virtual bool AppendFile(const std::string& path, const std::string& text, std::string& why) = 0;
+  // The first bytes (at most maxBytes) of a regular file: a record's header.
+  virtual bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text,
+                             std::string& why) = 0;
   virtual bool FileExists(const std::string& path) = 0;
 
   virtual std::ostream& Out() = 0;

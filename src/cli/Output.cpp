@@ -52,4 +52,14 @@ JsonValue ReadingJson(const Reading& reading) {
   return json;
 }
 
+std::string CsvColumn(const device::Register& r) {
+  const std::string_view unit = UnitOf(r);
+  return std::string(r.name) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
+}
+
+std::string CsvValue(const device::Register& r, const ShownValue& shown) {
+  if (r.IsList() && shown.json.is_string()) return shown.json.get<std::string>();
+  return shown.text;
+}
+
 }  // namespace cli

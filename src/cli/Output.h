@@ -17,5 +17,9 @@ JsonValue RegisterJson(const device::Register& r);
 // register) and raw bits, its time, and an error object when it failed (the sensor error
 // marker: value null and error code "sensor_error").
 JsonValue ReadingJson(const Reading& reading);
+// A CSV column's head: the name with its unit, "temperature (°C)".
+std::string CsvColumn(const device::Register& r);
+// A value in a CSV field: numbers as shown, list entries by their script name.
+std::string CsvValue(const device::Register& r, const ShownValue& shown);
 
 }  // namespace cli

@@ -170,6 +170,13 @@ class SystemEnvironment final : public Environment {
     return !error;
   }
 
+  bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text,
+                     std::string& why) override {
+    const std::error_code error = platform::ReadRegularFile(path, maxBytes, text, true);
+    if (error) why = platform::Describe(error);
+    return !error;
+  }
+
   bool WriteFile(const std::string& path, const std::string& text, std::string& why) override {
     const std::error_code error = platform::ReplaceWhole(path, text);
     if (error) why = platform::Describe(error);

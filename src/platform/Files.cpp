@@ -211,7 +211,8 @@ std::error_code AppendWhole(const std::string& path, std::string_view content) {
   return failure;
 }
 
-std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text) {
+std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                                bool startOnly) {
   const fs::path source = PathFromUtf8(path);
   std::error_code ec;
   const fs::file_status status = fs::status(source, ec);
@@ -220,7 +221,7 @@ std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, s
   if (!fs::is_regular_file(status)) return FileError::NotRegular;
   const auto size = fs::file_size(source, ec);
   if (ec) return ec;
-  if (size > maxBytes) return FileError::TooLarge;
+  if (size > maxBytes && !startOnly) return FileError::TooLarge;
 #ifdef _WIN32
   const int fd = _wopen(source.c_str(), _O_RDONLY | _O_BINARY);
 #else
@@ -243,6 +244,10 @@ std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, s
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() >= maxBytes && startOnly) {
+      text.resize(maxBytes);
+      break;
+    }
     if (text.size() > maxBytes) {  // it grew while being read
       Close(fd);
       return FileError::TooLarge;

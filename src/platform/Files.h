@@ -33,8 +33,10 @@ std::error_code ReplaceWhole(const std::string& path, std::string_view content);
 // A folder is refused; a device or a pipe is written into.
 std::error_code AppendWhole(const std::string& path, std::string_view content);
 
-// The whole file at path, when it is a regular file of at most maxBytes.
-std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text);
+// The whole file at path, when it is a regular file of at most maxBytes; with startOnly its
+// first maxBytes (the header of a record of any length).
+std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                                bool startOnly = false);
 
 // The cause in English for a message ("No space left on device", "not a regular file").
 std::string Describe(const std::error_code& error);

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "CliRig.h"
+#include "cli/Csv.h"
 #include "cli/Json.h"
 #include "codec/FrameCodec.h"
 #include "device/Catalogue.h"
@@ -302,20 +303,29 @@ TEST_F(CliTest, ProvisionSetsUpThreeModulesInARowOnOnePort) {
   time.At(10000, [this] { SwapModule(1, sim::ModuleConfig{.seed = 13}); });
   env.files["line.txt"] = "sensor_type=PT100\nbaud=19200\n";
   const RunResult r = Run({"provision", "line.txt", "--first-station", "20", "--record",
-                           "record.csv", "--count", "3"});
+                           "record.csv", "--count", "3", "--operator", "Wang, Li"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("COM1  hardware ID ([0-9]+)  station 20  ok\n"
-                        "COM1  hardware ID ([0-9]+)  station 21  ok\n"
-                        "COM1  hardware ID ([0-9]+)  station 22  ok\n")))
+      r.out, std::regex("COM1  hardware ID ([0-9]+)  station 20  ok  2[0-9]\\.[0-9] °C\n"
+                        "COM1  hardware ID ([0-9]+)  station 21  ok  2[0-9]\\.[0-9] °C\n"
+                        "COM1  hardware ID ([0-9]+)  station 22  ok  2[0-9]\\.[0-9] °C\n")))
       << r.out;
+  EXPECT_THAT(r.err, HasSubstr("Provisioned 3 modules\n"));
   EXPECT_EQ(modules[1]->model.ActiveStation(), 22);
   EXPECT_EQ(modules[1]->model.ActiveLine().baud, 19200);
   const std::string record = env.files["record.csv"];
-  EXPECT_TRUE(record.starts_with("time,port,hardware_id,station,result,detail\n"));
+  EXPECT_TRUE(record.starts_with("time (UTC),port,hardware_id,station,result,reason,"
+                                  "temperature (°C),profile,profile_crc32,tool_version,operator\n"))
+      << record;
   EXPECT_EQ(CountLines(record), 4);
-  EXPECT_THAT(record, HasSubstr(",COM1,"));
-  EXPECT_THAT(record, HasSubstr(",22,ok,\"verified at COM1 19200 8N1 station 22\"\n"));
+  // UTC with its zone, the module's measured temperature, the profile's name and checksum,
+  // the tool's version and the operator (quoted: it holds a comma).
+  EXPECT_TRUE(std::regex_search(
+      record, std::regex("\n2026-12-3[01]T[0-9:.]+Z,COM1,[0-9]+,22,ok,verified at COM1 19200 8N1 "
+                         "station 22,2[0-9]\\.[0-9],line.txt," +
+                         cli::Crc32Text("sensor_type=PT100\nbaud=19200\n") + ",[^,]+,\"Wang, Li\"\n")))
+      << record;
+  EXPECT_EQ(cli::Crc32Text("123456789"), "cbf43926");  // the CRC-32 check value
 }
 
 TEST_F(CliTest, ProvisionServesSeveralPortsInTurn) {
@@ -340,7 +350,7 @@ TEST_F(CliTest, ProvisionWithDetectTakesAModuleAtOtherSettingsOnce) {
   const RunResult r = Run({"provision", "p.txt", "--first-station", "5", "--detect"});
   EXPECT_EQ(r.status, 0) << r.err;
   // Found at 38400 station 9, set up as station 5 at 9600; found again there and left alone.
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("COM1  hardware ID [0-9]+  station 5  ok\n")))
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("COM1  hardware ID [0-9]+  station 5  ok  .* °C\n")))
       << r.out;
   EXPECT_EQ(modules[1]->model.ActiveStation(), 5);
   EXPECT_EQ(modules[1]->model.ActiveLine().baud, 9600);
@@ -386,8 +396,58 @@ TEST_F(CliTest, LogPollsAtItsPaceAndAppendsCsv) {
   EXPECT_EQ(CountLines(r.out), 5);
   EXPECT_THAT(r.out, HasSubstr("2026-12-31 00:00:01."));
   const std::string csv = env.files["day.csv"];
-  EXPECT_TRUE(csv.starts_with("time,temperature,resistance\n")) << csv;
+  EXPECT_TRUE(csv.starts_with("time (UTC),temperature (°C),resistance,reason\n"
+                              "2026-12-30T16:00:00.000Z,2")) << csv;
   EXPECT_EQ(CountLines(csv), 6);
+  // A second run appends under the same header; other columns are refused before anything is
+  // sent, as is a file written by another program.
+  const std::size_t sent = Sent().size();
+  EXPECT_EQ(Run({"log", "temperature", "resistance", "--duration", "1", "--csv", "day.csv"}).status,
+            0);
+  EXPECT_EQ(CountLines(env.files["day.csv"]), 7);
+  EXPECT_EQ(env.files["day.csv"].find("time (UTC)", 1), std::string::npos);
+  const std::size_t before = Sent().size();
+  EXPECT_GT(before, sent);
+  const RunResult other = Run({"log", "temperature", "--duration", "1", "--csv", "day.csv"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_THAT(other.err, HasSubstr("cannot log to day.csv: it holds other columns (time (UTC),"
+                                   "temperature (°C),resistance,reason); give a new file"));
+  env.files["sheet.csv"] = "a,b\n1,2\n";
+  EXPECT_EQ(Run({"log", "--duration", "1", "--csv", "sheet.csv"}).status, 2);
+  EXPECT_EQ(Sent().size(), before);
+  EXPECT_EQ(env.files["sheet.csv"], "a,b\n1,2\n");
+}
+
+TEST_F(CliTest, ExcelGetsAByteOrderMarkAndAnErrorMarkerGetsItsReason) {
+  sim::ModuleConfig config;
+  config.sensorError = true;
+  AddModule(1, config);
+  const RunResult r = Run({"log", "temperature", "autosend_protocol", "--duration", "1", "--csv",
+                           "x.csv", "--excel"});
+  EXPECT_EQ(r.status, 1);
+  const std::string csv = env.files["x.csv"];
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFtime (UTC),temperature (°C),autosend_protocol,reason\n"))
+      << csv;
+  EXPECT_THAT(csv, HasSubstr("Z,,protocol1,the module reports a sensor error"));
+  // The mark is taken when the next run appends.
+  EXPECT_EQ(Run({"log", "temperature", "autosend_protocol", "--duration", "1", "--csv",
+                 "x.csv"}).status,
+            1);
+  EXPECT_EQ(CountLines(env.files["x.csv"]), 3);
+}
+
+TEST_F(CliTest, ProvisionFailsAModuleWhoseSensorIsBroken) {
+  sim::ModuleConfig config;
+  config.sensorError = true;
+  AddModule(1, config);
+  env.files["p.txt"] = "sensor_type=K\n";
+  const RunResult r = Run({"provision", "p.txt", "--first-station", "5", "--count", "1",
+                           "--record", "r.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("station 5  FAILED: the temperature after applying: the module "
+                               "reports a sensor error"));
+  EXPECT_THAT(r.err, HasSubstr("Provisioned 0 modules; 1 module FAILED\n"));
+  EXPECT_THAT(env.files["r.csv"], HasSubstr(",5,FAILED,the temperature after applying"));
 }
 
 TEST_F(CliTest, LogKeepsItsPaceAcrossTheTickWrap) {

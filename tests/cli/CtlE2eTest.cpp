@@ -175,11 +175,12 @@ TEST_F(CtlE2e, AFullDiskOrAnOddFileLosesNothingAndSendsNothing) {
 TEST_F(CtlE2e, ALogAfterACutOffRowStartsOnALineOfItsOwn) {
   Sim();
   const std::string csv = File("cut.csv");
-  Put(csv, "time,temperature\n2026-12-31 10:00:00.000,25.3\n2026-12-31 10:00:01.0");
+  Put(csv, "time (UTC),temperature (°C),reason\n2026-12-31T02:00:00.000Z,25.3,\n"
+           "2026-12-31T02:00:01.0");
   const CtlResult r = Ctl({"log", "--every", "0.2", "--duration", "0.5", "--csv", csv});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = Slurp(csv);
-  EXPECT_THAT(text, HasSubstr("10:00:01.0\n2026-"));
+  EXPECT_THAT(text, HasSubstr("02:00:01.0\n2026-"));
   EXPECT_EQ(text.back(), '\n');
 }
 
@@ -197,11 +198,11 @@ TEST_F(CtlE2e, ProvisionGivesThreeModulesConsecutiveStations) {
   const std::set<std::uint16_t> ids{*a.HardwareId(), *b.HardwareId(), *c.HardwareId()};
   EXPECT_EQ(ids.size(), 3u);
   EXPECT_THAT(r.out, HasSubstr("COM1  hardware ID " + std::to_string(*a.HardwareId()) +
-                               "  station 30  ok\n"));
+                               "  station 30  ok  "));
   EXPECT_THAT(r.out, HasSubstr("COM2  hardware ID " + std::to_string(*b.HardwareId()) +
-                               "  station 31  ok\n"));
+                               "  station 31  ok  "));
   EXPECT_THAT(r.out, HasSubstr("COM3  hardware ID " + std::to_string(*c.HardwareId()) +
-                               "  station 32  ok\n"));
+                               "  station 32  ok  "));
   EXPECT_EQ(Lines(Slurp(record)), 4);
   EXPECT_EQ(Ctl({"read", "station", "--port", "COM2", "--baud", "38400", "--station", "31"})
                 .status,
@@ -228,7 +229,7 @@ TEST_F(CtlE2e, LogListenTakesAutomaticSendingAtATenthOfASecond) {
   EXPECT_LE(Lines(r.out), 16);
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  temperature=\d+(\.\d)?\n)")))
       << r.out;
-  EXPECT_TRUE(Slurp(csv).starts_with("time,temperature\n"));
+  EXPECT_TRUE(Slurp(csv).starts_with("time (UTC),temperature (°C),reason\n"));
   ASSERT_EQ(Ctl({"autosend", "off"}).status, 0);
 }
 

@@ -34,6 +34,12 @@ class FakeEnvironment : public cli::Environment {
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override;
   bool WriteFile(const std::string& path, const std::string& text, std::string& why) override;
   bool AppendFile(const std::string& path, const std::string& text, std::string& why) override;
+  bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text,
+                     std::string& why) override {
+    if (!ReadFile(path, text, why)) return false;
+    if (text.size() > maxBytes) text.resize(maxBytes);
+    return true;
+  }
   bool FileExists(const std::string& path) override { return files.count(path) != 0; }
   std::ostream& Out() override { return out; }
   std::ostream& Err() override { return err; }
