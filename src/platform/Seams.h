@@ -79,6 +79,16 @@ struct SaveFileQuestion {
   std::string_view typePattern;
 };
 
+// The local wall-clock time, to the millisecond (the monitor box's time stamps).
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+class LocalClock {
+ public:
+  virtual ~LocalClock() = default;
+  virtual LocalTime Now() const = 0;
+};
+
 // The platform's modal "save as" dialog. The chosen path is UTF-8; nullopt when the user
 // cancels. The dialog itself asks before an existing file is replaced.
 class FileChooser {

@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
 #include <memory>
 
 #include "window/MonitorFile.h"
@@ -31,12 +33,42 @@ MonitorBox::MonitorBox(QWidget* parent) : QPlainTextEdit(parent) {
   document()->setUndoRedoEnabled(false);
 }
 
-void MonitorBox::Append(std::string_view text) {
+void MonitorBox::Append(std::string_view text, bool follow) {
+  QScrollBar* bar = verticalScrollBar();
+  const int scrolled = bar->value();
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(FromCrLf(text) + QLatin1Char('\n'));
+  if (!follow) {
+    bar->setValue(scrolled);
+    return;
+  }
   setTextCursor(cursor);  // caret at the end
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  bar->setValue(bar->maximum());
+}
+
+std::string MonitorBox::DropFirstLines(int lines) {
+  QScrollBar* bar = verticalScrollBar();
+  const int scrolled = bar->value();
+  const QTextCursor user = textCursor();
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::Start);
+  if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, lines)) {
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  }
+  const int cut = cursor.position();
+  QString text = cursor.selection().toPlainText();  // with the last dropped block's end
+  // The document keeps removed text in its buffer for good; built again from what stays, a day
+  // of drops costs nothing.
+  setPlainText(toPlainText().mid(cut));
+  QTextCursor caret(document());
+  const int last = document()->characterCount() - 1;
+  caret.setPosition(std::clamp(user.anchor() - cut, 0, last));
+  caret.setPosition(std::clamp(user.position() - cut, 0, last), QTextCursor::KeepAnchor);
+  setTextCursor(caret);
+  bar->setValue(std::max(0, scrolled - lines));
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return text.toStdString();
 }
 
 void MonitorBox::SetText(std::string_view text) {

@@ -25,7 +25,10 @@ class MonitorBox final : public QPlainTextEdit {
  public:
   explicit MonitorBox(QWidget* parent = nullptr);
 
-  void Append(std::string_view text);
+  // follow false: the user's caret, selection and scrolling stay as they are.
+  void Append(std::string_view text, bool follow = true);
+  // Removes the first lines (paragraphs) and gives back their text, CR LF line ends.
+  std::string DropFirstLines(int lines);
   void SetText(std::string_view text);
   std::string Text() const;  // CR LF line ends
 

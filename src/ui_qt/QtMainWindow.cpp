@@ -80,6 +80,10 @@ QtMainWindow::QtMainWindow(window::frmMainSeams seams, QWidget* parent)
     ownFileChooser_ = std::make_unique<QtFileChooser>(this);
     seams.fileChooser = ownFileChooser_.get();
   }
+  if (seams.localClock == nullptr) {
+    ownLocalClock_ = std::make_unique<QtLocalClock>();
+    seams.localClock = ownLocalClock_.get();
+  }
   MakeModel(std::move(seams));  // after the controls, released before them
   WireControls();
 }
@@ -248,6 +252,8 @@ QMenu* QtMainWindow::CreateMainMenu() {
     QAction* action = menu->addAction(text);
     const window::MenuCommand command = entry.command;
     action->setEnabled(Model().CommandEnabled(command));
+    action->setCheckable(entry.toggle);
+    action->setChecked(Model().CommandChecked(command));
     connect(action, &QAction::triggered, this,
             [this, command] { Guarded("menu", [&] { Model().Command(command); }); });
   }
@@ -340,7 +346,9 @@ void QtMainWindow::SetFillColor(std::string_view control, std::uint32_t colour) 
   if (Control(control) == autosenden_) autosenden_->SetFill(FromColourNumber(colour));
 }
 
-void QtMainWindow::AppendMonitor(const std::string& text) { txtMonitor_->Append(text); }
+void QtMainWindow::DrawAppend(const std::string& text, bool follow) { txtMonitor_->Append(text, follow); }
+
+std::string QtMainWindow::DrawDropFirstLines(int lines) { return txtMonitor_->DropFirstLines(lines); }
 
 std::string QtMainWindow::DecimalSeparator() const {
   return QLocale().decimalPoint().toStdString();

@@ -62,7 +62,6 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   bool IsEnabled(std::string_view control) const override;
   void SetEnabled(std::string_view control, bool enabled) override;
   void SetFillColor(std::string_view control, std::uint32_t colour) override;
-  void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override;
   // window::MainView
   void SetFocus(std::string_view control) override;
@@ -76,6 +75,8 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   void DrawIndex(std::string_view list, int index) override;
   void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void DrawTip(std::string_view control, const std::string& tip) override;
+  void DrawAppend(const std::string& text, bool follow) override;
+  std::string DrawDropFirstLines(int lines) override;
 
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -93,6 +94,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   MonitorBox* txtMonitor_ = nullptr;
   ShapeCircle* autosenden_ = nullptr;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
+  std::unique_ptr<platform::LocalClock> ownLocalClock_;
 };
 
 }  // namespace ui_qt

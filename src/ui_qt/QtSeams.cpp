@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -59,6 +60,13 @@ std::string QtSettingsStore::FileName(const std::string& app) const {
                           : Q(directory_);
   if (dir.isEmpty()) return {};
   return (dir + QLatin1Char('/') + Q(app) + QStringLiteral(".conf")).toStdString();
+}
+
+platform::LocalTime QtLocalClock::Now() const {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
 }
 
 std::string QtSettingsStore::Location(const std::string& app) const {

@@ -58,6 +58,11 @@ class QtEventPump final : public platform::EventPump {
   void ProcessPending() override;
 };
 
+class QtLocalClock final : public platform::LocalClock {
+ public:
+  platform::LocalTime Now() const override;
+};
+
 class QtSettingsStore final : public platform::SettingsStore {
  public:
   explicit QtSettingsStore(std::string directory = {}) : directory_(std::move(directory)) {}

@@ -134,6 +134,10 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
     ownFileChooser_ = std::make_unique<Win32FileChooser>();
     seams.fileChooser = ownFileChooser_.get();
   }
+  if (seams.localClock == nullptr) {
+    ownLocalClock_ = std::make_unique<Win32LocalClock>();
+    seams.localClock = ownLocalClock_.get();
+  }
   MakeModel(std::move(seams));  // after the controls, released before them
 }
 
@@ -533,7 +537,8 @@ HMENU Win32MainWindow::MainMenu() const {
   for (const window::MenuEntry& entry : window::kMainMenu) {
     if (entry.separatorBefore) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     const bool enabled = Model().CommandEnabled(entry.command);
-    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED),
+    const bool checked = Model().CommandChecked(entry.command);
+    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED) | (checked ? MF_CHECKED : 0),
                 window::MenuItemId(entry.command), MainEntryText(entry).c_str());
   }
   return menu;
@@ -562,6 +567,8 @@ void Win32MainWindow::EnableSystemMenuEntries() {
   for (const window::MenuEntry& entry : window::kMainMenu) {
     EnableMenuItem(system, SystemMenuId(entry.command),
                    MF_BYCOMMAND | (Model().CommandEnabled(entry.command) ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(system, SystemMenuId(entry.command),
+                  MF_BYCOMMAND | (Model().CommandChecked(entry.command) ? MF_CHECKED : MF_UNCHECKED));
   }
 }
 
@@ -674,14 +681,44 @@ void Win32MainWindow::SetFillColor(std::string_view control, std::uint32_t colou
   InvalidateRect(hwnd_, &r, TRUE);
 }
 
-void Win32MainWindow::AppendMonitor(const std::string& text) {
+void Win32MainWindow::DrawAppend(const std::string& text, bool follow) {
   HWND box = Control("txtMonitor");
   if (box == nullptr) return;
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const LRESULT firstVisible = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
   const std::wstring line = Widen(text) + L"\r\n";
-  const int end = GetWindowTextLengthW(box);
-  SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+  const int length = GetWindowTextLengthW(box);
+  SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
   SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-  SendMessageW(box, EM_SCROLLCARET, 0, 0);
+  if (follow) {
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    return;
+  }
+  // The user's selection and place stay.
+  SendMessageW(box, EM_SETSEL, start, end);
+  const LRESULT now = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(box, EM_LINESCROLL, 0, firstVisible - now);
+}
+
+std::string Win32MainWindow::DrawDropFirstLines(int lines) {
+  HWND box = Control("txtMonitor");
+  if (box == nullptr) return {};
+  const std::wstring text = WindowText(box);
+  std::size_t cut = 0;
+  for (int i = 0; i < lines && cut < text.size(); ++i) {
+    const std::size_t lf = text.find(L'\n', cut);
+    cut = lf == std::wstring::npos ? text.size() : lf + 1;
+  }
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageW(box, EM_SETSEL, 0, static_cast<LPARAM>(cut));
+  SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+  const auto shifted = [cut](DWORD at) { return at > cut ? static_cast<DWORD>(at - cut) : 0u; };
+  SendMessageW(box, EM_SETSEL, shifted(start), shifted(end));
+  return Narrow(text.substr(0, cut));
 }
 
 std::string Win32MainWindow::DecimalSeparator() const {

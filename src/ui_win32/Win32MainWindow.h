@@ -89,7 +89,6 @@ class Win32MainWindow final : public window::WidgetView {
   bool IsEnabled(std::string_view control) const override;
   void SetEnabled(std::string_view control, bool enabled) override;
   void SetFillColor(std::string_view control, std::uint32_t colour) override;
-  void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override;
   // window::MainView
   void SetFocus(std::string_view control) override;
@@ -103,6 +102,8 @@ class Win32MainWindow final : public window::WidgetView {
   void DrawIndex(std::string_view list, int index) override;
   void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void DrawTip(std::string_view control, const std::string& tip) override;
+  void DrawAppend(const std::string& text, bool follow) override;
+  std::string DrawDropFirstLines(int lines) override;
 
  private:
   struct Built {
@@ -144,6 +145,7 @@ class Win32MainWindow final : public window::WidgetView {
   HBRUSH faceBrush_ = nullptr;
   std::function<void()> onDestroyed_;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
+  std::unique_ptr<platform::LocalClock> ownLocalClock_;
 };
 
 }  // namespace ui_win32

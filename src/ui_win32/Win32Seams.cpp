@@ -73,6 +73,12 @@ std::wstring RegistrySettingsStore::KeyPath(const std::string& app, const std::s
   return L"Software\\" + Widen(app) + L"\\" + Widen(section);
 }
 
+platform::LocalTime Win32LocalClock::Now() const {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
 std::string RegistrySettingsStore::Location(const std::string& app) const {
   return "HKEY_CURRENT_USER\\Software\\" + app;
 }

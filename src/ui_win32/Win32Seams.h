@@ -60,6 +60,11 @@ class Win32EventPump final : public platform::EventPump {
   void ProcessPending() override;
 };
 
+class Win32LocalClock final : public platform::LocalClock {
+ public:
+  platform::LocalTime Now() const override;
+};
+
 class RegistrySettingsStore final : public platform::SettingsStore {
  public:
   std::string GetSetting(const std::string& app, const std::string& section,

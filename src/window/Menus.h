@@ -23,6 +23,8 @@ enum class MenuCommand {
   About,
   ReadAll,
   FindModule,
+  Timestamps,   // toggle: each logged line starts with the local time
+  PauseScroll,  // toggle: the monitor box stays where the user scrolled it
 };
 
 struct MenuEntry {
@@ -30,6 +32,7 @@ struct MenuEntry {
   std::string_view text;
   bool separatorBefore = false;
   std::string_view keys = {};  // its key (window/Keys.h names), "" none
+  bool toggle = false;         // shown with a check mark (frmMain::CommandChecked)
 };
 
 inline constexpr MenuEntry kMonitorMenu[] = {
@@ -47,6 +50,8 @@ inline constexpr MenuEntry kMonitorMenu[] = {
 inline constexpr MenuEntry kMainMenu[] = {
     {MenuCommand::ReadAll, "全部读取", false, "F5"},
     {MenuCommand::FindModule, "查找模块…"},
+    {MenuCommand::Timestamps, "时间戳", true, {}, true},
+    {MenuCommand::PauseScroll, "暂停滚动", false, {}, true},
     {MenuCommand::About, "关于", true},
 };
 

@@ -4,10 +4,15 @@
 
 namespace window {
 
+namespace {
+constexpr std::string_view kMonitor = "txtMonitor";
+}  // namespace
+
 WidgetView::~WidgetView() = default;
 
 void WidgetView::MakeModel(frmMainSeams seams) {
   model_ = std::make_unique<frmMain>(*this, std::move(seams));
+  if (const auto box = FindControl(kMonitor)) boxLines_ = LineEnds(box->text);  // as built
 }
 
 ControlKind WidgetView::KindOf(std::string_view control) {
@@ -20,9 +25,26 @@ ControlKind WidgetView::KindOf(std::string_view control) {
   return it == kinds.end() ? ControlKind::Frame : it->second;
 }
 
-std::string WidgetView::Text(std::string_view control) const { return WidgetText(control); }
+std::string WidgetView::Text(std::string_view control) const {
+  if (control == kMonitor && monitorLog_.Size() > 0) return monitorLog_.Text() + WidgetText(control);
+  return WidgetText(control);
+}
+
+void WidgetView::AppendMonitor(const std::string& text) {
+  const std::string line = model_ ? model_->MonitorLinePrefix() + text : text;
+  DrawAppend(line, !model_ || model_->MonitorFollowsEnd());
+  boxLines_ += LineEnds(line) + 1;
+  if (boxLines_ > MonitorLog::kBoxLines) {
+    monitorLog_.Keep(DrawDropFirstLines(MonitorLog::kDropLines));
+    boxLines_ -= MonitorLog::kDropLines;
+  }
+}
 
 void WidgetView::SetText(std::string_view control, const std::string& text) {
+  if (control == kMonitor) {
+    monitorLog_.Clear();
+    boxLines_ = LineEnds(text);
+  }
   if (KindOf(control) == ControlKind::DropDownList) {
     SelectListText(control, text);  // a pick-only list shows only its entries
     return;

@@ -13,7 +13,11 @@
 //   entry's;
 // - a list given entries with tips (the port list) shows its selected entry's tip, none when
 //   nothing is selected;
-// - selecting by text selects the first entry of exactly that text.
+// - selecting by text selects the first entry of exactly that text;
+// - the monitor box: an append is the line with the model's prefix (its time stamp when those
+//   are on) and CR LF, scrolled to unless the model pauses the scrolling; the box shows at most
+//   MonitorLog::kBoxLines lines, the lines before them move to a MonitorLog; its text is the
+//   whole log since the last time it was set (CLR), the user's typing included.
 //
 // The view owns the model (window::frmMain): the front end makes it once its controls exist
 // (MakeModel) and releases it before they go (ReleaseModel).
@@ -27,6 +31,7 @@
 
 #include "window/Layout.h"
 #include "window/MainView.h"
+#include "window/MonitorLog.h"
 #include "window/frmMain.h"
 
 namespace window {
@@ -45,6 +50,10 @@ class WidgetView : public MainView {
   bool SetListIndex(std::string_view control, int index) final;
   bool SelectListText(std::string_view control, std::string_view text) final;
   void SetListEntries(std::string_view list, const std::vector<ListEntry>& entries) final;
+  void AppendMonitor(const std::string& text) final;
+
+  // The monitor's lines that have left the box.
+  const MonitorLog& MonitorHistory() const { return monitorLog_; }
 
   // The user's input, as the front end reports it.
   void UserClicked(std::string_view button);  // a click of an enabled button
@@ -70,6 +79,12 @@ class WidgetView : public MainView {
   virtual void DrawEntries(std::string_view list, const std::vector<ListEntry>& entries) = 0;
   // The tip the closed control shows ("" none).
   virtual void DrawTip(std::string_view control, const std::string& tip) = 0;
+  // Adds text and CR LF at the monitor box's end; follow: the caret to the end and the end in
+  // view, otherwise the user's caret, selection and scrolling stay as they are.
+  virtual void DrawAppend(const std::string& text, bool follow) = 0;
+  // Removes the monitor box's first lines (each up to and with its LF; all when it has fewer)
+  // and gives back exactly the text removed, CR LF line ends.
+  virtual std::string DrawDropFirstLines(int lines) = 0;
 
  private:
   static ControlKind KindOf(std::string_view control);
@@ -79,6 +94,8 @@ class WidgetView : public MainView {
   void ShowSelectedTip(std::string_view list);
 
   std::map<std::string, std::vector<std::string>, std::less<>> entryTips_;
+  MonitorLog monitorLog_;
+  int boxLines_ = 0;  // line ends appended to the box since it was last set
   std::unique_ptr<frmMain> model_;
 };
 

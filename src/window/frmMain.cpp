@@ -9,6 +9,7 @@
 #include "window/Keys.h"
 #include "window/Layout.h"
 #include "window/MonitorFile.h"
+#include "window/MonitorLog.h"
 
 namespace window {
 
@@ -162,8 +163,21 @@ void frmMain::Command(MenuCommand command) {
     case MenuCommand::About: ShowAbout(); break;
     case MenuCommand::ReadAll: readAll_->Start(); break;
     case MenuCommand::FindModule: FindModule(); break;
+    case MenuCommand::Timestamps: timestamps_ = !timestamps_; break;
+    case MenuCommand::PauseScroll: pauseScroll_ = !pauseScroll_; break;
     default: break;  // the monitor box's own editing
   }
+}
+
+bool frmMain::CommandChecked(MenuCommand command) const {
+  if (command == MenuCommand::Timestamps) return timestamps_;
+  if (command == MenuCommand::PauseScroll) return pauseScroll_;
+  return false;
+}
+
+std::string frmMain::MonitorLinePrefix() const {
+  if (!timestamps_ || seams_.localClock == nullptr) return {};
+  return StampText(seams_.localClock->Now());
 }
 
 void frmMain::ShowAbout() {

@@ -33,7 +33,9 @@
 // Windows at the end of the system menu) and keys (window/Keys.h) reach Command and KeyPressed:
 // 全部读取 (F5; window/ReadAll.h, stopped by Esc), 查找模块… (the detection of Command1, which
 // selects the port and rate it found, ending with "在 COM3 9600 找到站号 1" or "未找到模块") and
-// 关于 (window/About.h, in an information box titled "关于").
+// 关于 (window/About.h, in an information box titled "关于"); 时间戳 (off at the start: each
+// logged line then starts with the local time to the millisecond, window::StampText) and 暂停滚动
+// (appends go on, the box stays where the user scrolled it) are toggles.
 //
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
@@ -79,6 +81,8 @@ struct frmMainSeams {
   std::string appName;  // the settings store's application name
   // The monitor box's "保存到文件…" asks here; a front end given none supplies its own.
   platform::FileChooser* fileChooser = nullptr;
+  // The monitor's time stamps; a front end given none supplies its own.
+  const platform::LocalClock* localClock = nullptr;
 };
 
 class frmMain {
@@ -108,6 +112,11 @@ class frmMain {
   // A menu entry (window/Menus.h) chosen; nothing when it cannot be chosen now.
   void Command(MenuCommand command);
   bool CommandEnabled(MenuCommand command) const;
+  bool CommandChecked(MenuCommand command) const;
+  // The monitor box's options: what starts each logged line ("" without time stamps), and
+  // whether an append scrolls the box to its end.
+  std::string MonitorLinePrefix() const;
+  bool MonitorFollowsEnd() const { return !pauseScroll_; }
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }
@@ -142,7 +151,9 @@ class frmMain {
   std::unique_ptr<window::ReadAll> readAll_;
   platform::Subscription portLostSubscription_;
   platform::Subscription detectionEndSubscription_;
-  bool findingModule_ = false;  // the running detection came from 查找模块…
+  bool findingModule_ = false;
+  bool timestamps_ = false;
+  bool pauseScroll_ = false;  // the running detection came from 查找模块…
   bool AllowMonitor_ = false;
   bool loaded_ = false;
   bool unloaded_ = false;

@@ -94,4 +94,18 @@ class VirtualPump : public platform::EventPump {
   int calls_ = 0;
 };
 
+// Local time on the virtual clock: 2026-12-31 08:00:00.000 at Now() 0, one day at most.
+class VirtualLocalClock : public platform::LocalClock {
+ public:
+  explicit VirtualLocalClock(const VirtualTime& time) : time_(time) {}
+  platform::LocalTime Now() const override {
+    const std::uint64_t ms = 8ull * 3600 * 1000 + time_.Now();
+    return {2026, 12, 31, static_cast<int>(ms / 3600000 % 24), static_cast<int>(ms / 60000 % 60),
+            static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
+  }
+
+ private:
+  const VirtualTime& time_;
+};
+
 }  // namespace testsupport

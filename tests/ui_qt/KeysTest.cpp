@@ -129,14 +129,20 @@ TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
   Start();
   std::unique_ptr<QMenu> menu(window->CreateMainMenu());
   const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 4);
+  ASSERT_EQ(actions.size(), 7);
   EXPECT_EQ(actions[0]->text(), "全部读取\tF5");
   EXPECT_EQ(actions[1]->text(), "查找模块…");
   EXPECT_TRUE(actions[2]->isSeparator());
-  EXPECT_EQ(actions[3]->text(), "关于");
+  EXPECT_EQ(actions[3]->text(), "时间戳");
+  EXPECT_TRUE(actions[3]->isCheckable());
+  EXPECT_FALSE(actions[3]->isChecked());
+  EXPECT_EQ(actions[4]->text(), "暂停滚动");
+  EXPECT_EQ(actions[6]->text(), "关于");
   EXPECT_TRUE(actions[1]->isEnabled());
-  dialogs.Expect({window::AboutText(store.Location("tw17")), "关于", platform::MsgIcon::Information});
   actions[3]->trigger();
+  EXPECT_TRUE(window->Model().CommandChecked(window::MenuCommand::Timestamps));
+  dialogs.Expect({window::AboutText(store.Location("tw17")), "关于", platform::MsgIcon::Information});
+  actions[6]->trigger();
   Open(0, "9600");
   menu.reset(window->CreateMainMenu());
   EXPECT_FALSE(menu->actions()[1]->isEnabled());  // 查找模块… needs a closed port

@@ -1,9 +1,12 @@
-// Measures the Win32 monitor box's append (window::MainView::AppendMonitor on the real edit
-// control) when the box already holds N lines, for the figures of docs/performance.md: prints
-// the mean time of an append of a frame line per N, with the window shown and hidden. Not a
-// test: timings vary.   wine win32_append_figures.exe [SAMPLES]
+// Measures the Win32 monitor box over a shift, for the figures of docs/performance.md: one main
+// window logs frame lines through AppendMonitor (hidden, so filling is quick) up to 1,000,000
+// lines; at 1,000, 100,000 and 1,000,000 lines it prints the mean time of the next SAMPLES
+// appends with the window shown and hidden, and the process's working set beyond what it had
+// before the first line, per line. Not a test: timings vary.
+//   wine win32_append_figures.exe [SAMPLES] [LINES]
 #include <windows.h>
 #undef AddPort  // winspool's, not the simulated library's
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,25 @@
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 #include "ui_win32/Win32MainWindow.h"
+
+namespace {
+
+double WorkingSetBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<double>(counters.WorkingSetSize);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   testsupport::VirtualTime time;
@@ -26,33 +48,42 @@ int main(int argc, char** argv) {
     void MsgBox(const std::string&, const std::string&, platform::MsgIcon, platform::MsgButtons) override {}
   } dialogs;
   const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
-  const int sizes[] = {1000, 10000, 100000};
-  for (const int lines : sizes) {
-    ui_win32::Win32MainWindow window(window::frmMainSeams{
-        .library = library,
-        .clock = time,
-        .makeTimer = [&time] { return std::make_unique<testsupport::VirtualTimer>(time); },
-        .dialogs = dialogs,
-        .settings = store,
-        .pump = pump,
-        .appName = "tw17-figures",
-        .fileChooser = &chooser,
-    });
-    window.ShowWindow();
-    // Fill the box to N lines in one go (as many appends would leave it).
-    std::wstring text;
-    for (int i = 0; i < lines; ++i) text += i % 2 ? L"01 03 02 00 FD 79 C5\r\n" : L"接收: \r\n";
-    SetWindowTextW(window.Control("txtMonitor"), text.c_str());
-    // Shown (the box redraws after each append), then hidden (the edit control's own work).
+  const long last = argc > 2 ? std::atol(argv[2]) : 1000000;
+  ui_win32::Win32MainWindow window(window::frmMainSeams{
+      .library = library,
+      .clock = time,
+      .makeTimer = [&time] { return std::make_unique<testsupport::VirtualTimer>(time); },
+      .dialogs = dialogs,
+      .settings = store,
+      .pump = pump,
+      .appName = "tw17-figures",
+      .fileChooser = &chooser,
+  });
+  window.ShowWindow();
+  Pump();
+  const std::string lines[2] = {"接收: ", "01 03 02 00 FD 79 C5"};
+  const double before = WorkingSetBytes();
+  long logged = 0;
+  std::printf("| lines logged | window shown | window hidden | working set per line |\n|---|---|---|---|\n");
+  for (const long mark : {1000L, 100000L, 1000000L}) {
+    if (mark > last) break;
+    ::ShowWindow(window.Handle(), SW_HIDE);
+    for (; logged < mark; ++logged) window.AppendMonitor(lines[logged % 2]);
+    Pump();
+    const double bytes = WorkingSetBytes() - before;
+    double us[2] = {};
     for (const bool shown : {true, false}) {
       ::ShowWindow(window.Handle(), shown ? SW_SHOW : SW_HIDE);
+      Pump();
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < samples; ++i) window.AppendMonitor(i % 2 ? "01 03 02 00 FD 79 C5" : "接收: ");
-      const auto us =
-          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-      std::printf("append at %d lines, window %s: %.1f us\n", lines, shown ? "shown" : "hidden",
-                  us / samples);
+      for (int i = 0; i < samples; ++i) window.AppendMonitor(lines[i % 2]);
+      us[shown ? 0 : 1] =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / samples;
+      logged += samples;
     }
+    std::printf("| %ld | %.1f us | %.1f us | %.0f bytes |\n", mark, us[0], us[1],
+                bytes / static_cast<double>(mark));
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "window/About.h"
 #include "window/Keys.h"
 #include "window/Menus.h"
+#include "window/MonitorLog.h"
 #include "window/Layout.h"
 
 namespace win32test {
@@ -180,11 +181,18 @@ TEST_F(Win32KeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
 TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
   Start();
   HMENU menu = window->MainMenu();
-  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  ASSERT_EQ(GetMenuItemCount(menu), 7);
   EXPECT_EQ(MenuText(menu, 0), "全部读取\tF5");
   EXPECT_EQ(MenuText(menu, 1), "查找模块…");
   EXPECT_EQ(GetMenuItemID(menu, 2), 0u);  // a separator
-  EXPECT_EQ(MenuText(menu, 3), "关于");
+  EXPECT_EQ(MenuText(menu, 3), "时间戳");
+  EXPECT_EQ(MenuText(menu, 4), "暂停滚动");
+  EXPECT_EQ(MenuText(menu, 6), "关于");
+  EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
+  DestroyMenu(menu);
+  window->Model().Command(window::MenuCommand::Timestamps);
+  menu = window->MainMenu();
+  EXPECT_TRUE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
   DestroyMenu(menu);
   Open(0, "9600");
   menu = window->MainMenu();
@@ -194,15 +202,42 @@ TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
 
   HMENU system = GetSystemMenu(window->Handle(), FALSE);
   const int count = GetMenuItemCount(system);
-  ASSERT_GE(count, 5);
+  ASSERT_GE(count, 8);
   EXPECT_EQ(MenuText(system, count - 1), "关于");
   EXPECT_EQ(GetMenuItemID(system, count - 2), 0u);
-  EXPECT_EQ(MenuText(system, count - 3), "查找模块…");
-  EXPECT_EQ(MenuText(system, count - 4), "全部读取\tF5");
+  EXPECT_EQ(MenuText(system, count - 3), "暂停滚动");
+  EXPECT_EQ(MenuText(system, count - 4), "时间戳");
+  EXPECT_EQ(MenuText(system, count - 6), "查找模块…");
+  EXPECT_EQ(MenuText(system, count - 7), "全部读取\tF5");
   recordingDialogs.Expect({window::AboutText(store.Location(appName)), "关于", platform::MsgIcon::Information});
   SendMessageW(window->Handle(), WM_SYSCOMMAND,
                ui_win32::Win32MainWindow::SystemMenuId(window::MenuCommand::About), 0);
   EXPECT_NE(window->Handle(), nullptr);
+}
+
+// The box drops its first lines exactly as it had them; the window's text stays the whole log,
+// the box a bounded window of it; with 暂停滚动 the user's selection stays.
+TEST_F(Win32KeysTest, TheMonitorBoxHoldsABoundedWindowOfTheWholeLog) {
+  Start();
+  std::string expected = Monitor();
+  const int lines = window::MonitorLog::kBoxLines + 1500;
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = "01 03 02 00 FD 79 C5 #" + std::to_string(i);
+    window->AppendMonitor(line);
+    expected += line + "\r\n";
+  }
+  const HWND box = Control("txtMonitor");
+  EXPECT_LE(SendMessageW(box, EM_GETLINECOUNT, 0, 0), window::MonitorLog::kBoxLines + 1);
+  EXPECT_TRUE(Monitor() == expected);
+  window->Model().Command(window::MenuCommand::PauseScroll);
+  SendMessageW(box, EM_SETSEL, 3, 8);
+  window->AppendMonitor("paused");
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(end, 8u);
+  EXPECT_TRUE(Monitor().ends_with("paused\r\n"));
 }
 
 }  // namespace

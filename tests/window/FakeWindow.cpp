@@ -122,8 +122,21 @@ void FakeWindow::SetFillColor(std::string_view control, std::uint32_t colour) {
   if (Control* c = Find(control)) c->colour = colour;
 }
 
-void FakeWindow::AppendMonitor(const std::string& text) {
+void FakeWindow::DrawAppend(const std::string& text, bool follow) {
   Find("txtMonitor")->text += text + "\r\n";
+  lastFollow_ = follow;
+}
+
+std::string FakeWindow::DrawDropFirstLines(int lines) {
+  std::string& box = Find("txtMonitor")->text;
+  std::size_t end = 0;
+  for (int i = 0; i < lines && end < box.size(); ++i) {
+    const std::size_t lf = box.find('\n', end);
+    end = lf == std::string::npos ? box.size() : lf + 1;
+  }
+  std::string dropped = box.substr(0, end);
+  box.erase(0, end);
+  return dropped;
 }
 
 void FakeWindow::DrawEntries(std::string_view list,

@@ -57,6 +57,9 @@ class FakeWindow final : public window::WidgetView {
   std::string EntryTip(std::string_view list, int index) const;
   const std::string& Focus() const { return focus_; }
   int Presented() const { return presented_; }
+  // The monitor box's text as the box itself holds it, and whether the last append followed.
+  const std::string& BoxText() const { return At("txtMonitor").text; }
+  bool LastAppendFollowed() const { return lastFollow_; }
   bool Exists(std::string_view name) const { return controls_.contains(name); }
 
   // device::View
@@ -65,7 +68,6 @@ class FakeWindow final : public window::WidgetView {
   bool IsEnabled(std::string_view control) const override;
   void SetEnabled(std::string_view control, bool enabled) override;
   void SetFillColor(std::string_view control, std::uint32_t colour) override;
-  void AppendMonitor(const std::string& text) override;
   std::string DecimalSeparator() const override { return "."; }
   // window::MainView
   void SetFocus(std::string_view control) override { focus_ = std::string(control); }
@@ -78,6 +80,8 @@ class FakeWindow final : public window::WidgetView {
   void DrawIndex(std::string_view list, int index) override;
   void DrawEntries(std::string_view list, const std::vector<window::ListEntry>& entries) override;
   void DrawTip(std::string_view control, const std::string& tip) override;
+  void DrawAppend(const std::string& text, bool follow) override;
+  std::string DrawDropFirstLines(int lines) override;
 
  private:
   Control* Find(std::string_view name);
@@ -88,6 +92,7 @@ class FakeWindow final : public window::WidgetView {
   std::map<std::string, Control, std::less<>> controls_;
   std::string focus_;
   int presented_ = 0;
+  bool lastFollow_ = true;
 };
 
 }  // namespace windowtest

@@ -36,6 +36,7 @@ class ModelTest : public ::testing::Test {
         .settings = store,
         .pump = pump,
         .appName = "tw17",
+        .localClock = &localClock,
     });
   }
   // Builds and shows (so loads) the window.
@@ -66,6 +67,7 @@ class ModelTest : public ::testing::Test {
   RecordingDialogs dialogs;
   MemoryStore store;
   testsupport::VirtualPump pump{time};
+  testsupport::VirtualLocalClock localClock{time};
   std::unique_ptr<FakeWindow> window;  // last: destroyed first
 };
 
