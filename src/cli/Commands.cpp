@@ -45,6 +45,16 @@ constexpr OptionDef kLogOptions[] = {
     {"listen", "", "take the module's automatic sending instead of asking"},
     {"excel", "", "start a new CSV file with a UTF-8 byte-order mark, for Excel"},
 };
+constexpr OptionDef kRegisterOptions[] = {
+    {"format", "dec|hex|signed|float", "how a read shows values (default dec); float takes "
+                                       "two registers a value"},
+    {"word-order", "high-first|low-first", "which register of a float holds its high half "
+                                           "(default high-first)"},
+};
+constexpr OptionDef kScanOptions[] = {
+    {"stations", "N-M", "the stations to ask (default 1-247)"},
+    {"baud", "RATE|all", "line rate, or every rate from 300 to 115200 (default 9600)"},
+};
 constexpr OptionDef kResetOptions[] = {
     {"wait", "SECONDS", "give up after this long without an echo (default 30)"}};
 
@@ -100,6 +110,21 @@ constexpr Command kCommands[] = {
      "them with the local time; --csv appends them to a file too. --listen takes the\n"
      "frames the module sends by itself (switch that on with tw17ctl autosend on).\n",
      kLogOptions, true, RunLog},
+    {"register", "register read ADDRESS[:COUNT] | write ADDRESS=VALUE",
+     "read or write raw holding registers",
+     "For registers the catalogue does not name and module firmware this tool does not know.\n"
+     "read asks for COUNT registers (default 1, at most 125) from ADDRESS in one request\n"
+     "(function 03); write sets one register (function 06) and reads it back. Addresses and\n"
+     "values are decimal or hexadecimal after 0x; a value may be negative (-1 is 0xFFFF).\n"
+     "Examples: register read 0x0000:5   register read 0x021C:2 --format float\n"
+     "          register write 0x010C=20\n",
+     kRegisterOptions, true, RunRegister},
+    {"scan", "scan", "list every station that answers on the line, with its hardware ID",
+     "Asks each station of --stations (default 1-247) once for its hardware ID, with a short\n"
+     "time-out scaled to the rate (the frames' line time and 50 ms; --timeout to change it),\n"
+     "at --baud (default 9600) or at every rate with --baud all. Progress goes to stderr.\n"
+     "A station that answers with a Modbus exception is listed too.\n",
+     kScanOptions, true, RunScan},
     {"restart", "restart", "restart the module (new line settings take effect)",
      "Writes the restart guard value 0x55AA to register 0x0025 (this tool's choice of value).\n",
      {}, true, RunFixed},

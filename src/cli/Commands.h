@@ -49,6 +49,11 @@ int RunSave(Context& c);
 int RunApply(Context& c);
 int RunProvision(Context& c);
 int RunLog(Context& c);
+int RunRegister(Context& c);
+int RunScan(Context& c);
+
+// How long scan waits for one station at line: the frames' line time and 50 ms.
+std::uint32_t ScanTimeoutMs(const client::Line& line);
 
 // A usage error: the message and a pointer to the help (with --json an error object with
 // code "usage"), status 2.
