@@ -184,6 +184,27 @@ TEST_F(CtlE2e, ALogAfterACutOffRowStartsOnALineOfItsOwn) {
   EXPECT_EQ(text.back(), '\n');
 }
 
+TEST_F(CtlE2e, ScanFindsTheStationAndRawRegistersReadAndWrite) {
+  auto& sim = Sim({"--station", "7"});
+  const CtlResult scan = Ctl({"scan", "--stations", "1-12", "--json"});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_THAT(scan.out, HasSubstr("\"found\":[{\"station\":7,\"rate\":9600,\"line\":\"9600 8N1\","
+                                  "\"hardware_id\":" + std::to_string(*sim.HardwareId()) + "}]"));
+  const CtlResult block = Ctl({"register", "read", "0x0000:5", "--station", "7"});
+  EXPECT_EQ(block.status, 0) << block.err;
+  EXPECT_THAT(block.out, HasSubstr("0x0001  1  7\n0x0002  2  0\n0x0003  3  5\n"));
+  const auto frames = sim.LoggedFrames("rx ");
+  EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                          [](const std::string& f) { return f.starts_with("07 03 00 00 00 05"); }),
+            1);
+  const CtlResult write = Ctl({"register", "write", "0x010C=0x14", "--station", "7"});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, "0x010C  0x0014  written, verified\n");
+  const CtlResult bad = Ctl({"register", "write", "0x010C=70000", "--station", "7"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(sim.LoggedFrames("rx ").size(), frames.size() + 2);  // the write and its read-back
+}
+
 TEST_F(CtlE2e, ProvisionGivesThreeModulesConsecutiveStations) {
   const auto& a = Sim({"--seed", "101"});
   const auto& b = Sim({"--seed", "102"});
