@@ -77,7 +77,7 @@ int RunRead(Context& c) {
   } else {
     for (const auto& name : c.args.operands) {
       const device::Register* r = device::FindRegister(name);
-      if (r == nullptr) return UsageError(c, "unknown name \"" + name + "\" (tw17ctl names)");
+      if (r == nullptr) return UsageError(c, UnknownName(name));
       if (!r->Readable()) return UsageError(c, name + " cannot be read");
       wanted.push_back(r);
     }
@@ -140,7 +140,7 @@ int RunWrite(Context& c) {
     const std::string value = operand.substr(eq + 1);
     const device::Register* r = device::FindRegister(name);
     if (r == nullptr) {
-      errors.push_back("unknown name \"" + name + "\" (tw17ctl names)");
+      errors.push_back(UnknownName(name));
       continue;
     }
     const auto parsed = CheckValue(*r, value);

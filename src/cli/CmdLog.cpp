@@ -41,7 +41,7 @@ int RunLog(Context& c) {
   std::vector<const device::Register*> regs;
   for (const auto& name : c.args.operands) {
     const device::Register* r = device::FindRegister(name);
-    if (r == nullptr) return UsageError(c, "unknown name \"" + name + "\" (tw17ctl names)");
+    if (r == nullptr) return UsageError(c, UnknownName(name));
     if (!r->Readable()) return UsageError(c, name + " cannot be read");
     regs.push_back(r);
   }
@@ -185,7 +185,9 @@ int RunLog(Context& c) {
     return kExitFailed;
   }
   if (!c.json) {
-    c.env.Err() << samples << " samples" << (failures ? ", " + std::to_string(failures) +
+    // After Ctrl-C the terminal's "^C" stands at the end of the last line: start a new one.
+    if (c.env.Interrupted()) c.env.Err() << "\n";
+    c.env.Err() << samples << (samples == 1 ? " sample" : " samples") << (failures ? ", " + std::to_string(failures) +
                                                             " with a problem"
                                                       : std::string())
                 << "\n";

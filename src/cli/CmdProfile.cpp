@@ -124,6 +124,16 @@ int RunApply(Context& c) {
   int status = kExitOk;
   const auto entries = LoadProfile(c, c.args.operands[0], status);
   if (!entries) return status;
+  // --station says where the module is reached now; the profile's station is what it gets.
+  const auto station = c.args.Get("station");
+  for (const auto& e : *entries) {
+    if (station && !c.json && e.reg->address == device::registers::kStationAddress &&
+        e.value != *station) {
+      c.env.Err() << "Note: the module is reached at --station " << *station
+                  << "; the profile gives it station " << e.value << " (line " << e.line
+                  << "), at its next restart\n";
+    }
+  }
 
   if (c.args.Has("dry-run")) {
     std::string why;
@@ -171,7 +181,8 @@ int RunApply(Context& c) {
     c.env.Err() << "tw17ctl apply: " << report.mismatches.size() << " settings did not verify\n";
     return kExitFailed;
   }
-  c.env.Out() << "Verified " << entries->size() << " settings.\n";
+  c.env.Out() << "Verified " << entries->size()
+              << (entries->size() == 1 ? " setting.\n" : " settings.\n");
   bool lineChanged = false;
   for (const auto& e : *entries) lineChanged = lineChanged || IsLineSetting(*e.reg);
   if (lineChanged && !report.restarted) {
@@ -233,8 +244,11 @@ int RunProvision(Context& c) {
     sessions.push_back(std::move(session));
   }
   if (!c.json) {
-    c.env.Err() << "Waiting for modules at " << sessions.front()->Where()
-                << " (Ctrl-C to stop)\n";
+    c.env.Err() << "Waiting for modules at ";
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      c.env.Err() << (i ? ", " : "") << sessions[i]->Where();
+    }
+    c.env.Err() << " (Ctrl-C to stop)\n";
   }
 
   const device::Register& idRegister = *device::FindRegisterAt(device::registers::kHardwareId);
@@ -340,6 +354,7 @@ int RunProvision(Context& c) {
     if (!servedOne && !c.env.Pause(300)) break;
   }
   if (!c.json) {
+    if (c.env.Interrupted()) c.env.Err() << "\n";  // past the terminal's "^C"
     const long long failed = done - passed;
     c.env.Err() << "Provisioned " << passed << (passed == 1 ? " module" : " modules");
     if (failed > 0) c.env.Err() << "; " << failed << (failed == 1 ? " module" : " modules") << " FAILED";

@@ -111,7 +111,7 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
     const std::string value(Trim(line.substr(eq + 1)));
     const device::Register* reg = device::FindRegister(name);
     if (reg == nullptr) {
-      fail("unknown name \"" + name + "\" (tw17ctl names lists them)");
+      fail(UnknownName(name));
       continue;
     }
     const auto parsed = CheckValue(*reg, value);

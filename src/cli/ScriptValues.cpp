@@ -215,6 +215,17 @@ std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw) {
   return shown.text;
 }
 
+std::string UnknownName(std::string_view name) {
+  std::string why = "unknown name \"" + std::string(name) + "\" (tw17ctl names lists them)";
+  std::string lower(name);
+  for (char& ch : lower) ch = Lower(ch);
+  if (lower == "all") return why + "; all stands alone, without names beside it";
+  if (lower != name && FindRegister(lower) != nullptr) {
+    return why + "; names are lower case: " + lower;
+  }
+  return why;
+}
+
 std::string_view UnitOf(const Register& r) {
   struct Unit {
     std::uint16_t address;

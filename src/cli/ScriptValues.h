@@ -42,6 +42,10 @@ ParsedValue ParseValue(const device::Register& r, std::string_view text);
 // raw has no such form (a list index without an entry).
 std::optional<std::string> ScriptText(const device::Register& r, std::uint16_t raw);
 
+// Why name is no register's name, with a hint where one fits: names are lower case
+// ("Temperature"), "all" stands alone. "unknown name \"x\" (tw17ctl names lists them)".
+std::string UnknownName(std::string_view name);
+
 // What may be typed for r, for help and messages: "-12.8 to 12.7, one decimal place",
 // "one of 300, 600, ...".
 std::string ValueHint(const device::Register& r);

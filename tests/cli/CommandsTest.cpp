@@ -144,6 +144,25 @@ TEST_F(CliTest, ExtraPrecisionIsRefusedInWritesAndProfilesAndNothingIsSent) {
   EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(CliTest, NamesInTheWrongCaseOrBesideAllGetAHintAndNothingIsSent) {
+  AddModule(1);
+  EXPECT_THAT(Run({"read", "Temperature"}).err, HasSubstr("names are lower case: temperature"));
+  EXPECT_THAT(Run({"read", "all", "temperature"}).err, HasSubstr("all stands alone"));
+  EXPECT_THAT(Run({"write", "STATION=5"}).err, HasSubstr("names are lower case: station"));
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CliTest, ApplyNotesWhereTheModuleIsReachedBesideTheProfilesStation) {
+  AddModule(1, sim::ModuleConfig{.station = 3});
+  env.files["p.txt"] = "sensor_type=K\nstation=9\n";
+  const RunResult r = Run({"apply", "p.txt", "--station", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Note: the module is reached at --station 3; the profile gives it "
+                               "station 9 (line 2), at its next restart\n"));
+  env.files["one.txt"] = "sensor_type=K\n";
+  EXPECT_THAT(Run({"apply", "one.txt", "--station", "3"}).out, HasSubstr("Verified 1 setting.\n"));
+}
+
 TEST_F(CliTest, WriteReadsEachValueBack) {
   SimModule& m = AddModule(1);
   const RunResult r = Run({"write", "sensor_type=PT1000", "sensor_correction=-0.5"});
@@ -336,6 +355,8 @@ TEST_F(CliTest, ProvisionServesSeveralPortsInTurn) {
       Run({"provision", "p.txt", "--first-station", "5", "--port", "COM1", "--port", "COM2",
            "--count", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Waiting for modules at COM1 9600 8N1 station 1, "
+                               "COM2 9600 8N1 station 1 (Ctrl-C to stop)\n"));
   EXPECT_EQ(modules[1]->model.ActiveStation(), 5);
   EXPECT_EQ(modules[2]->model.ActiveStation(), 6);
 }
@@ -362,7 +383,8 @@ TEST_F(CliTest, ProvisionStopsAtCtrlC) {
   env.interruptAtMs = 3000;
   const RunResult r = Run({"provision", "p.txt", "--first-station", "5"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, HasSubstr("Provisioned 0 modules"));
+  // The summary starts on a line of its own, past the terminal's "^C".
+  EXPECT_THAT(r.err, HasSubstr("(Ctrl-C to stop)\n\nProvisioned 0 modules\n"));
 }
 
 TEST_F(CliTest, ResetStartedBeforePowerUpIsTakenOnceTheModuleIsOn) {

@@ -126,4 +126,13 @@ TEST(ScriptValues, ScriptTextRoundTripsForEverySetting) {
   }
 }
 
+TEST(ScriptValues, AnUnknownNameGetsAHintWhereOneFits) {
+  EXPECT_EQ(cli::UnknownName("tadjust"), "unknown name \"tadjust\" (tw17ctl names lists them)");
+  EXPECT_EQ(cli::UnknownName("Sensor_Type"),
+            "unknown name \"Sensor_Type\" (tw17ctl names lists them); names are lower case: "
+            "sensor_type");
+  EXPECT_EQ(cli::UnknownName("all"), "unknown name \"all\" (tw17ctl names lists them); all stands "
+                                     "alone, without names beside it");
+}
+
 }  // namespace
