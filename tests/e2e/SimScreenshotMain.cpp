@@ -1,10 +1,13 @@
 // Saves a picture of the main window in use, as main-window.png in the folder given as the first
 // argument: the real window on the real Qt seams and POSIX serial library, with COM1 opened at
-// 9600 on the pty of a tw17-sim that this program starts, after a few reads. Arguments after the
+// 9600 on the pty of a tw17-sim that this program starts, after a few reads; and the same with
+// the monitor box's context menu open over it, as monitor-menu.png (the guide's picture). Arguments after the
 // folder go to tw17-sim (--auto-send 1, --echo). Message boxes are printed instead of shown, and
 // the settings are kept in a temporary folder.
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +21,8 @@
 #include "SimProcess.h"
 #include "platform/SteadyTickClock.h"
 #include "ui_qt/Artwork.h"
+#include "ui_qt/MonitorBox.h"
+#include "ui_qt/QtTranslations.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtMainWindow.h"
 #include "serial/SystemSerialLibrary.h"
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication application(argc, argv);
   ui_qt::ApplyClassicStyle();  // as the program looks
+  ui_qt::InstallQtTranslations(application);
   QCoreApplication::setApplicationName(QStringLiteral("tw17"));
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
   if (!QDir().mkpath(dir.path())) return 1;
@@ -109,6 +115,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", qPrintable(path));
+
+  // The monitor box's context menu, drawn over the window where a right click would open it.
+  if (auto* box = dynamic_cast<ui_qt::MonitorBox*>(window.Control("txtMonitor"))) {
+    const QPoint click(box->width() / 2, 12);
+    const std::unique_ptr<QMenu> menu(box->CreateContextMenu(click));
+    menu->popup(box->mapToGlobal(click));
+    QTest::qWait(200);
+    const QPixmap windowPicture = window.grab();
+    const QPixmap menuPicture = menu->grab();
+    const QPoint at = box->mapTo(&window, click);
+    // The menu may reach below the window, as it does on the screen.
+    QPixmap withMenu(windowPicture.size().expandedTo(
+        QSize(at.x() + menuPicture.width(), at.y() + menuPicture.height())));
+    withMenu.fill(Qt::white);
+    {
+      QPainter painter(&withMenu);
+      painter.drawPixmap(0, 0, windowPicture);
+      painter.drawPixmap(at, menuPicture);
+    }
+    menu->close();
+    const QString menuPath = dir.filePath(QStringLiteral("monitor-menu.png"));
+    if (!withMenu.save(menuPath, "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(menuPath));
+      return 1;
+    }
+    std::printf("%s\n", qPrintable(menuPath));
+  }
   window.close();
   return 0;
 }
