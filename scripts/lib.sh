@@ -43,6 +43,16 @@ configure_and_build() {
   cmake --build "$TW17_BUILD"
 }
 
+# configure_windows BUILD [x86_64|i686] [ON|OFF]: the MinGW-w64 cross build of the Windows
+# programs (Release, the Win32 window, no benchmarks) in BUILD, with its tests unless OFF. One
+# set of settings for every script, so that none undoes another's build.
+configure_windows() {
+  cmake -S "$TW17_ROOT" -B "$1" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TW17_ROOT/cmake/mingw-w64-${2:-x86_64}.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTW17_BUILD_APP=OFF -DTW17_BUILD_BENCH=OFF \
+    -DTW17_BUILD_TESTS="${3:-ON}" >/dev/null
+}
+
 # Stages of a long run (scripts/test): each prints one line, keeps its whole output in
 # $TW17_TEST_LOGS/<name>.log, and appends it to $TW17_BUILD/test.log.
 TW17_TEST_LOGS="$TW17_BUILD/test-logs"

@@ -119,7 +119,7 @@ class WineCtlTest(unittest.TestCase):
             out.write("sensor_type=J\n")
         rc, out, err = ctl("apply", "Z:" + profile.replace("/", "\\"), "--port", "COM5")
         self.assertEqual(rc, 0, out + err)
-        self.assertIn("Verified 1 settings.", out)
+        self.assertIn("Verified 1 setting.", out)
 
     def test_version_is_the_one_of_the_native_programs(self):
         native = subprocess.run([SIM, "--version"], capture_output=True, text=True, check=True)
