@@ -76,39 +76,8 @@ class SystemEnvironment final : public Environment {
 
   bool Interrupted() const override { return gInterrupted; }
 
-  std::string Timestamp() const override {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms));
-    return text;
-  }
-
-  std::string UtcTimestamp() const override {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
-    char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms));
-    return text;
-  }
+  std::string Timestamp() const override { return Stamp(false); }
+  std::string UtcTimestamp() const override { return Stamp(true); }
 
   std::vector<PortInfo> Ports() override {
     std::vector<PortInfo> ports;
@@ -198,6 +167,27 @@ class SystemEnvironment final : public Environment {
   std::ostream& Err() override { return std::cerr; }
 
  private:
+  // Now with milliseconds: local "2026-12-31 09:30:00.123", or UTC "2026-12-31T01:30:00.123Z".
+  static std::string Stamp(bool utc) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        now.time_since_epoch()).count() % 1000;
+    std::tm parts{};
+#ifdef _WIN32
+    if (utc) gmtime_s(&parts, &seconds);
+    else localtime_s(&parts, &seconds);
+#else
+    if (utc) gmtime_r(&seconds, &parts);
+    else localtime_r(&seconds, &parts);
+#endif
+    char text[40];
+    const std::size_t n =
+        std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &parts);
+    std::snprintf(text + n, sizeof text - n, utc ? ".%03dZ" : ".%03d", static_cast<int>(ms));
+    return text;
+  }
+
   bool Mapped(int number) const {
 #ifdef _WIN32
     return number >= 1 && number <= 255;

@@ -44,6 +44,9 @@ int OpenNew(const fs::path& p) {
 int OpenAppend(const fs::path& p) {
   return _wopen(p.c_str(), _O_RDWR | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+int OpenExisting(const fs::path& p, bool write) {
+  return _wopen(p.c_str(), (write ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+}
 int Write(int fd, const char* data, std::size_t n) {
   return _write(fd, data, static_cast<unsigned>(n));
 }
@@ -58,6 +61,9 @@ bool LastByte(int fd, long long size, char& c) {
 int OpenNew(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 int OpenAppend(const fs::path& p) {
   return ::open(p.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+int OpenExisting(const fs::path& p, bool write) {
+  return ::open(p.c_str(), (write ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
 }
 int Write(int fd, const char* data, std::size_t n) { return static_cast<int>(::write(fd, data, n)); }
 int Sync(int fd) { return ::fsync(fd); }
@@ -96,11 +102,7 @@ Kind KindOf(const fs::path& p) {
 // A device or a pipe (/dev/stdout, /dev/full) is written into, never renamed over.
 std::error_code WriteIntoSpecial(const fs::path& p, std::string_view content) {
   errno = 0;
-#ifdef _WIN32
-  const int fd = _wopen(p.c_str(), _O_WRONLY | _O_BINARY);
-#else
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
-#endif
+  const int fd = OpenExisting(p, true);
   if (fd < 0) return LastError();
   const bool ok = WriteAll(fd, content);
   const std::error_code failure = ok ? std::error_code{} : LastError();
@@ -222,11 +224,7 @@ std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, s
   const auto size = fs::file_size(source, ec);
   if (ec) return ec;
   if (size > maxBytes && !startOnly) return FileError::TooLarge;
-#ifdef _WIN32
-  const int fd = _wopen(source.c_str(), _O_RDONLY | _O_BINARY);
-#else
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
+  const int fd = OpenExisting(source, false);
   if (fd < 0) return LastError();
   text.clear();
   char buffer[65536];
