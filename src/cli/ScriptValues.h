@@ -20,7 +20,7 @@ struct ShownValue {
   JsonValue json;     // 25.3, 9600, "K", "on"; null for the error marker
   bool error = false; // the module's error marker
   bool known = true;  // false for a list index or sensor code that has no entry
-  std::optional<int> index;  // a list register's entry index
+  std::optional<int> index = std::nullopt;  // a list register's entry index
 };
 
 // The unit of r's values: "°C", "0.1 s", "µs", "baud"; "" for a plain number or a choice.

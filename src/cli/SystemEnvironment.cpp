@@ -32,11 +32,6 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
 
-std::string ErrorText() {
-  const std::error_code code(errno, std::generic_category());
-  return code.message();
-}
-
 class SystemEnvironment final : public Environment {
  public:
   SystemEnvironment() {
