@@ -8,6 +8,8 @@ namespace cli {
 
 namespace {
 
+constexpr std::uint32_t kRebootPauseMs = 600;
+
 const device::Register& HardwareIdRegister() {
   return *device::FindRegisterAt(device::registers::kHardwareId);
 }
@@ -81,7 +83,9 @@ ApplyReport ApplyProfile(Environment& env, Session& session,
       return report;
     }
     session.SetStation(StationAfter(entries, session.Settings().station));
-    // Give the module its reboot, asking again and again.
+    // Give the module its reboot (it hears nothing for about half a second), then ask again
+    // and again: a request it could not hear would cost a time-out and its late-reply window.
+    env.Pause(kRebootPauseMs);
     const std::uint32_t start = env.Clock().Ticks();
     Reading again;
     while (true) {

@@ -114,7 +114,13 @@ std::string WriteReport::Problem() const {
 Session::Session(Environment& env, Connection connection)
     : env_(env), connection_(std::move(connection)), port_(env.Library(), connection_.port.number) {}
 
-Session::~Session() = default;
+Session::~Session() {
+  if (autoSend_) Note(autoSend_->Release());
+}
+
+void Session::Note(const std::string& line) {
+  if (!line.empty()) env_.Err() << "tw17ctl: " << line << "\n";
+}
 
 bool Session::Open(std::string& why) {
   const client::OpenStatus status = port_.Open(connection_.line);
@@ -146,7 +152,27 @@ bool Session::SetLine(const client::Line& line, std::string& why) {
 Reading Session::Read(const device::Register& r, bool once) {
   Reading reading;
   reading.reg = &r;
-  if (once) {
+  if (client_ && (!autoSend_ || autoSend_->Now() == client::AutoSendHold::State::Unchecked)) {
+    if (once) {
+      // An idle look: only a module that answers is asked about its automatic sending.
+      const client::Bytes request = client::ReadRequest(connection_.station, r.address);
+      reading.result = client_->TryOnce(request, client_->TimeoutMs(request));
+      if (!reading.result.Ok()) return reading;
+    }
+    if (autoSend_ == nullptr) {
+      autoSend_ = std::make_unique<client::AutoSendHold>(*client_, connection_.station);
+    }
+    Note(autoSend_->Engage());
+    // A module that answers nothing: the look's failure is this read's.
+    if (autoSend_->Failure()) {
+      reading.result = *autoSend_->Failure();
+      return reading;
+    }
+  }
+  if (r.address == device::registers::kAutoSend && autoSend_ && autoSend_->Look()) {
+    // Held off for the run: what the module said before the hold is its setting.
+    reading.result = *autoSend_->Look();
+  } else if (once) {
     const client::Bytes request = client::ReadRequest(connection_.station, r.address);
     reading.result = client_->TryOnce(request, client_->TimeoutMs(request));
   } else {
@@ -161,6 +187,7 @@ WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool ve
   WriteReport report;
   report.reg = &r;
   report.raw = raw;
+  if (r.address == device::registers::kAutoSend && autoSend_) autoSend_->Forget();
   report.write = client_->Write(connection_.station, r.address, raw);
   report.written = report.write.Ok();
   if (!report.written || !verify || !r.Readable() || connection_.station == 0) return report;
@@ -170,6 +197,11 @@ WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool ve
 }
 
 client::Result Session::WriteFixed(const device::FixedCommand& command) {
+  if (autoSend_) {
+    if (command.address == device::registers::kAutoSend) autoSend_->Forget();
+    // The module comes back from a restart with what it holds: put its setting back first.
+    if (command.address == device::registers::kRestart) Note(autoSend_->Release());
+  }
   return client_->Write(connection_.station, command.address, command.value);
 }
 
@@ -225,6 +257,10 @@ std::string TraceLine(const client::TraceEvent& event) {
     case K::Stale: kind = "stale"; break;
     case K::Dropped: kind = "dropped"; break;
     case K::TimedOut: kind = "timeout"; break;
+    case K::LateWindow: kind = "waiting out a late reply"; break;
+    case K::Late: kind = "rx late"; break;
+    case K::Early: kind = "rx early, not an answer"; break;
+    case K::Ambiguous: kind = "rx a second answer"; break;
   }
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%7u ms] ", event.atMs);

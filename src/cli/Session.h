@@ -13,6 +13,7 @@
 
 #include "cli/Args.h"
 #include "cli/Environment.h"
+#include "client/AutoSendHold.h"
 #include "client/RtuClient.h"
 #include "client/SerialPort.h"
 #include "device/Catalogue.h"
@@ -68,7 +69,9 @@ class Session {
   // New line settings for the open port.
   bool SetLine(const client::Line& line, std::string& why);
 
-  // once: a single try (no retries), as an idle look for a module does.
+  // once: a single try (no retries), as an idle look for a module does. The first read of a
+  // session holds automatic sending off for the rest of it (client/AutoSendHold.h), saying so;
+  // the session's end puts it back on.
   Reading Read(const device::Register& r, bool once = false);
   WriteReport Write(const device::Register& r, std::uint16_t raw, bool verify);
   client::Result WriteFixed(const device::FixedCommand& command);
@@ -76,7 +79,14 @@ class Session {
   client::RtuClient& Client() { return *client_; }
   client::SerialPort& Port() { return port_; }
   const Connection& Settings() const { return connection_; }
-  void SetStation(std::uint8_t station) { connection_.station = station; }
+  void SetStation(std::uint8_t station) {
+    // Another module: the hold on the old one ends.
+    if (station != connection_.station && autoSend_) {
+      Note(autoSend_->Release());
+      autoSend_.reset();
+    }
+    connection_.station = station;
+  }
   // "COM1 9600 8N1 station 1"
   std::string Where() const;
 
@@ -85,6 +95,8 @@ class Session {
   Connection connection_;
   client::SerialPort port_;
   std::unique_ptr<client::RtuClient> client_;
+  std::unique_ptr<client::AutoSendHold> autoSend_;
+  void Note(const std::string& line);
 };
 
 // Where the window's detection finds a module on an open session's port: the rates 300 to

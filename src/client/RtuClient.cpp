@@ -4,12 +4,31 @@
 
 #include "codec/ReplyMatch.h"
 #include "device/Catalogue.h"
+#include "device/RegisterMap.h"
 
 namespace client {
 
 namespace {
 
-constexpr std::uint32_t kTurnaroundAllowanceMs = 200;
+// A slow module, a long line or a busy converter answers within about a second.
+constexpr std::uint32_t kSlowModuleMs = 1000;
+// A write's second copy (the answer behind the echo) is given the reply's line time and this.
+constexpr std::uint32_t kSecondCopyGraceMs = 100;
+
+bool IsWrite(std::span<const std::uint8_t> request) {
+  return request.size() >= 2 && request[1] == codec::kWriteSingle;
+}
+
+// True when an answer to `earlier` could be taken for one to `later`: another request to the
+// same station (or a broadcast) with the same function. A read's late reply cannot pass for a
+// write's copy, nor the other way round.
+bool CouldPassFor(std::span<const std::uint8_t> earlier, std::span<const std::uint8_t> later) {
+  if (std::equal(earlier.begin(), earlier.end(), later.begin(), later.end())) return false;
+  const bool stations = earlier[0] == later[0] || earlier[0] == 0 || later[0] == 0;
+  return stations && earlier[1] == later[1];
+}
+
+std::uint32_t Ms(std::uint64_t us) { return static_cast<std::uint32_t>((us + 999) / 1000); }
 
 bool IsPrefixOf(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
@@ -30,8 +49,7 @@ std::uint32_t RtuClient::ElapsedMs() const { return clock_.Ticks() - startTick_;
 std::uint32_t RtuClient::TimeoutMs(std::span<const std::uint8_t> request) const {
   if (options_.timeoutMs) return *options_.timeoutMs;
   const std::size_t bytes = request.size() + ExpectedReplyLength(request);
-  const auto lineMs = (LineTimeUs(bytes, port_.CurrentLine()) + 999) / 1000;
-  return static_cast<std::uint32_t>(lineMs) + kTurnaroundAllowanceMs;
+  return Ms(LineTimeUs(bytes, port_.CurrentLine())) + kSlowModuleMs;
 }
 
 void RtuClient::Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes) {
@@ -57,13 +75,28 @@ Result RtuClient::Transact(const Bytes& request) {
   }
   result.attempts = attempts;
   result.elapsedMs = clock_.Ticks() - start;
+  NoteLateAnswer(request, result);
   return result;
+}
+
+void RtuClient::NoteLateAnswer(const Bytes& request, Result& result) {
+  if (result.outcome != Outcome::NoAnswer) return;
+  // An answer that came only after the time-out, found while it was waited out.
+  if (late_ && late_->request == request) {
+    const Result drained = DrainLate();
+    if (!drained.Ok()) return;
+  }
+  if (lateAnswer_ && lateAnswer_->request == request) result.lateAnswerMs = lateAnswer_->afterMs;
+  lateAnswer_.reset();
 }
 
 Result RtuClient::TryOnce(const Bytes& request, std::uint32_t waitMs) {
   const std::uint32_t start = clock_.Ticks();
   Result result = Attempt(request, waitMs);
   result.elapsedMs = clock_.Ticks() - start;
+  if (result.outcome == Outcome::NoAnswer && lateAnswer_ && lateAnswer_->request == request) {
+    result.lateAnswerMs = lateAnswer_->afterMs;
+  }
   return result;
 }
 
@@ -91,7 +124,29 @@ Result RtuClient::Send(const Bytes& request) {
     result.outcome = Outcome::PortError;
     return result;
   }
+  // A write's answer is a copy of it, like the echo: know the line before trusting a copy. A
+  // module that answers no read is not written to.
+  if (IsWrite(request) && echo_.Line() == codec::LineEcho::Unknown) {
+    const Result learnt = LearnEcho(request[0]);
+    if (echo_.Line() == codec::LineEcho::Unknown) {
+      result = learnt;
+      if (result.outcome == Outcome::Ok) result.outcome = Outcome::NoAnswer;
+      result.attempts = 0;
+      return result;
+    }
+  }
+  // Nothing of an earlier transaction that could pass for this one's answer may still be coming
+  // when it goes out. (A retry asks the same question: an earlier try's late answer is still
+  // its answer.)
+  if (late_ && CouldPassFor(late_->request, request)) {
+    const Result drained = DrainLate();
+    if (drained.outcome == Outcome::PortLost || drained.outcome == Outcome::PortError) {
+      return drained;
+    }
+  }
   DropStale();
+  sentTick_ = clock_.Ticks();
+  requestUs_ = LineTimeUs(request.size(), port_.CurrentLine());
   const int written = port_.Library().sio_write(port_.Number(), request.data(),
                                                 static_cast<int>(request.size()));
   result.attempts = 1;
@@ -104,6 +159,48 @@ Result RtuClient::Send(const Bytes& request) {
   return result;
 }
 
+Result RtuClient::LearnEcho(std::uint8_t station) {
+  const Bytes read = ReadRequest(station, device::registers::kStationAddress);
+  return Attempt(read, TimeoutMs(read));
+}
+
+Result RtuClient::DrainLate() {
+  Result result;
+  const LateWindow window = *late_;
+  late_.reset();
+  Trace(TraceEvent::Kind::LateWindow, {});
+  const std::uint32_t start = clock_.Ticks();
+  while (true) {
+    while (!buffer_.empty()) {
+      const FrameScan scan = ScanFrame(buffer_);
+      if (scan.kind == FrameScan::Kind::Incomplete) break;
+      if (scan.kind == FrameScan::Kind::Bad) {
+        Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
+        buffer_.erase(buffer_.begin());
+        continue;
+      }
+      const Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+      Trace(TraceEvent::Kind::Late, frame);
+      const codec::Fit fit = codec::FitOf(window.request, frame);
+      if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal) {
+        lateAnswer_ = LateAnswer{window.request, clock_.Ticks() - window.sentTick};
+      }
+    }
+    const std::uint32_t spent = clock_.Ticks() - start;
+    if (spent >= window.ms) break;
+    const int n = ReadInto(window.ms - spent);
+    if (n < 0) {
+      result.outcome = n == serial::kSioDeviceGone ? Outcome::PortLost : Outcome::PortError;
+      return result;
+    }
+  }
+  if (!buffer_.empty()) Trace(TraceEvent::Kind::Late, buffer_);
+  buffer_.clear();
+  result.outcome = Outcome::Ok;
+  return result;
+}
+
 Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
   Result result;
   result.attempts = 1;
@@ -112,33 +209,70 @@ Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
     return result;
   }
   std::size_t copies = 0;  // copies of the request taken off the line in this try
+  const bool isRead = request[1] == codec::kReadHolding;
   if (!AwaitAnswer(request, clock_.Ticks(), waitMs, copies, result)) {
     if (result.outcome == Outcome::PortLost || result.outcome == Outcome::PortError) return result;
     Trace(TraceEvent::Kind::TimedOut, buffer_);
     buffer_.clear();
+    if (isRead && copies > 0) echo_.ReadCopySeen();
+    result.echoOnly = copies > 0;
     result.outcome = Outcome::NoAnswer;
+    // Its answer may yet come: another request waits it out first.
+    late_ = LateWindow{request, sentTick_, waitMs};
     return result;
   }
-  const bool isRead = request[1] == codec::kReadHolding;
   if (isRead) {
-    echo_.ReadAnswered(copies > 0);
+    if (result.outcome == Outcome::Ok || result.outcome == Outcome::Exception) {
+      echo_.ReadAnswered(copies > 0);
+    }
   } else if (result.outcome == Outcome::Ok && copies == 0 &&
              codec::FitOf(request, result.reply) == codec::Fit::Copy &&
              codec::RoleOfCopy(request, 0, echo_.Line()) == codec::CopyRole::EchoOrAnswer) {
-    // The copy taken may have been the adapter's echo: give the module's own answer its time.
-    const auto graceMs = static_cast<std::uint32_t>(
-        (LineTimeUs(ExpectedReplyLength(request), port_.CurrentLine()) + 999) / 1000 + 100);
+    // A lone copy on a line whose echo nothing has shown (no read answered): the echo of an
+    // adapter with no module behind it looks the same. Only a second copy or a refusal is sure.
+    const std::uint32_t graceMs =
+        Ms(LineTimeUs(ExpectedReplyLength(request), port_.CurrentLine())) + kSecondCopyGraceMs;
     Result second;
     std::size_t copiesBefore = 1;
     if (AwaitAnswer(request, clock_.Ticks(), graceMs, copiesBefore, second)) {
       echo_.WriteCopiedTwice();
       second.attempts = result.attempts;
       result = second;
+    } else if (second.outcome == Outcome::PortLost || second.outcome == Outcome::PortError) {
+      second.attempts = result.attempts;
+      return second;
     } else {
-      echo_.WriteCopiedOnce();
+      result.outcome = Outcome::NoAnswer;
+      result.echoOnly = true;
+      result.reply.clear();
     }
   }
+  if (result.outcome == Outcome::Ok || result.outcome == Outcome::Exception) CheckAmbiguous(request, result);
   return result;
+}
+
+void RtuClient::CheckAmbiguous(const Bytes& request, Result& result) {
+  // Whatever else is already in: a second frame that also answers leaves the answer in doubt.
+  while (!buffer_.empty()) {
+    const FrameScan scan = ScanFrame(buffer_);
+    if (scan.kind == FrameScan::Kind::Incomplete) return;
+    if (scan.kind == FrameScan::Kind::Bad) {
+      Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
+      buffer_.erase(buffer_.begin());
+      continue;
+    }
+    const Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+    const codec::Fit fit = codec::FitOf(request, frame);
+    if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Mismatch ||
+        (fit == codec::Fit::Copy && IsWrite(request))) {
+      Trace(TraceEvent::Kind::Ambiguous, frame);
+      result.outcome = Outcome::Ambiguous;
+      result.second = frame;
+      return;
+    }
+    Trace(TraceEvent::Kind::Ignored, frame);
+  }
 }
 
 Result RtuClient::Attempt(const Bytes& request, std::uint32_t waitMs) {
@@ -161,15 +295,24 @@ bool RtuClient::AwaitAnswer(const Bytes& request, std::uint32_t start, std::uint
   }
 }
 
+bool RtuClient::TooEarly(std::size_t frameBytes) const {
+  // The request leaves the line, the module turns round, its answer crosses the line: a frame
+  // complete before then began before any answer could (an automatic frame, a late or second
+  // reply under way). One millisecond of slack for the ticks' rounding.
+  const std::uint64_t us = requestUs_ + LineTimeUs(frameBytes, port_.CurrentLine());
+  const auto earliest = static_cast<std::uint32_t>(us / 1000);
+  const std::uint32_t since = clock_.Ticks() - sentTick_;
+  return earliest > 1 && since + 1 < earliest;
+}
+
 bool RtuClient::TakeFrames(const Bytes& request, std::size_t& copies, Result& result) {
   while (!buffer_.empty()) {
     const std::span<const std::uint8_t> held(buffer_);
     // A copy of the request, whole or still coming in (codec/ReplyMatch.h says what it is).
     if (held.size() >= request.size() && IsPrefixOf(request, held)) {
-      const Bytes copy(request);
       if (codec::RoleOfCopy(request, copies, echo_.Line()) == codec::CopyRole::Echo) {
-        Trace(TraceEvent::Kind::Echo, copy);
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(copy.size()));
+        Trace(TraceEvent::Kind::Echo, held.first(request.size()));
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(request.size()));
         ++copies;
         continue;
       }
@@ -188,6 +331,12 @@ bool RtuClient::TakeFrames(const Bytes& request, std::size_t& copies, Result& re
     const codec::Fit fit = codec::FitOf(request, frame);
     if (fit == codec::Fit::None) {
       Trace(TraceEvent::Kind::Ignored, frame);
+      continue;
+    }
+    // A copy of a write may be its echo, which comes as the request leaves: not held to the
+    // answer's turnaround.
+    if (fit != codec::Fit::Copy && TooEarly(frame.size())) {
+      Trace(TraceEvent::Kind::Early, frame);
       continue;
     }
     Trace(TraceEvent::Kind::Received, frame);
@@ -247,9 +396,24 @@ std::string Explain(const Result& result) {
              ExceptionMeaning(result.exceptionCode) + ")";
     case Outcome::Mismatch:
       return "the module echoed something else: " + codec::GetHEXString(result.reply);
-    case Outcome::NoAnswer:
-      return "no answer after " + std::to_string(result.attempts) +
-             (result.attempts == 1 ? " try" : " tries");
+    case Outcome::NoAnswer: {
+      if (result.attempts == 0) {
+        return "no answer to a read of the station address, so nothing was written";
+      }
+      std::string text = "no answer after " + std::to_string(result.attempts) +
+                         (result.attempts == 1 ? " try" : " tries");
+      if (result.lateAnswerMs) {
+        text += " (an answer came " + std::to_string(*result.lateAnswerMs) +
+                " ms after the request, after the time-out; a longer --timeout may do)";
+      } else if (result.echoOnly) {
+        text += " (only the request's own copy came back, as an echoing adapter with no module "
+                "behind it gives)";
+      }
+      return text;
+    }
+    case Outcome::Ambiguous:
+      return "two frames answered one request (" + codec::GetHEXString(result.reply) + ", then " +
+             codec::GetHEXString(result.second) + "); no value taken";
     case Outcome::PortLost:
       return "the port has gone";
     case Outcome::PortError:

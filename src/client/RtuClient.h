@@ -1,26 +1,33 @@
 // The transaction client of the command-line tool: one request, then its reply recognised by
-// Modbus RTU framing (length from the function code and byte count, a right CRC, the station
-// and function that fit), with a time-out scaled to the line and retries. Every transaction
-// ends in a Result; nothing waits blindly. The window does not use this: its timing is its own.
+// Modbus RTU framing (codec/RtuFrames.h) and the one reply and echo rule (codec/ReplyMatch.h),
+// with a time-out and retries. Every transaction ends in a Result; nothing waits blindly. The
+// window does not use this: its timing is its own.
 //
+// Only the reply to its own request is an answer:
+// - bytes waiting before a request is sent are dropped (reported as stale);
+// - after a try went unanswered, its answer may still be on the way: before another request
+//   whose answer it could pass for (same station, same function) goes out, the client waits
+//   out a late-reply window as long as that try's time-out, and drops and reports what arrives (a
+//   late answer is named in the failure). A retry sends the same request again, so an earlier
+//   try's late answer is still an answer to it. A reply later than
+//   two time-outs after its request is beyond what the client waits for;
+// - a frame that answers must have begun after the request left the line: one complete sooner
+//   than the request's and its own line time after the send was under way before any answer
+//   could be (an automatic frame, a second or late reply) and is reported as early;
+// - a copy of the request is the echo or, for a write, maybe its answer (codec/ReplyMatch.h).
+//   Before its first write the client learns whether the line echoes from a read of the
+//   station address (when no read has shown it yet), and does not send a write to a module
+//   that answers no read (NoAnswer, attempts 0); a write's lone copy on a line that echoes, or
+//   on one nothing has shown, is never an answer;
+// - a second whole frame that also answers, already in when the answer is taken, makes the
+//   outcome Ambiguous: no value is taken.
 // Waiting: the client asks the serial library to wait for input (sio_WaitRead) until the
 // transaction's deadline, so a reply is taken the moment its last byte is in.
 //
-// Recognition, on the bytes received after the request went out:
-// - an exact copy of the request first is the adapter's local echo and is skipped; once one
-//   was seen, every later request's first copy is skipped too (that is how a write's echo,
-//   which equals the module's answer, is told apart). A write before any answered read, whose
-//   first copy may be either, waits a little longer (the reply's line time plus 100 ms) for a
-//   second copy or an exception before it counts the first copy as the answer;
-// - a whole frame with a right CRC whose station fits (the request's, or any for station 0)
-//   and whose function is the request's answers it; the same function | 0x80 is an exception;
-// - other whole frames (a module's automatic sending, another station) are reported as
-//   ignored and the wait goes on; bytes that cannot start a frame are dropped one by one.
-// Bytes waiting before a request is sent are dropped (reported as stale).
-//
 // Time-out of one try: timeoutMs when given, else the line time of the request and of its
-// reply plus 200 ms. A try without an answer is sent again, up to `retries` more times. An
-// exception or a port that fails ends the transaction at once.
+// reply plus one second (a slow module, a long line, a busy converter). A try without an answer
+// is sent again, up to `retries` more times. An exception or a port that fails ends the
+// transaction at once.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +48,17 @@ enum class Outcome {
   Exception,   // the module refused: exception reply
   Mismatch,    // a write's echo differs from the request
   NoAnswer,    // no fitting frame within the time-out, after every retry
+  Ambiguous,   // two frames answered one request: no value is taken
   PortLost,    // the device disappeared
   PortError,   // the port is not open or a write failed
 };
 
 struct Result {
   Outcome outcome = Outcome::NoAnswer;
-  Bytes reply;                   // the answering frame (Ok, Exception, Mismatch)
+  Bytes reply;                   // the answering frame (Ok, Exception, Mismatch, Ambiguous)
+  Bytes second;                  // Ambiguous: the second frame that also answered
+  bool echoOnly = false;         // NoAnswer: the request's own copy came back, nothing else
+  std::optional<std::uint32_t> lateAnswerMs;  // NoAnswer: an answer came this long after
   std::uint8_t exceptionCode = 0;
   int attempts = 0;              // requests sent
   std::uint32_t elapsedMs = 0;   // from the first send to the end
@@ -57,14 +68,20 @@ struct Result {
 };
 
 struct TraceEvent {
-  enum class Kind { Sent, Received, Echo, Ignored, Stale, Dropped, TimedOut };
+  enum class Kind {
+    Sent, Received, Echo, Ignored, Stale, Dropped, TimedOut,
+    LateWindow,  // waiting out a late reply of a try that went unanswered
+    Late,        // a frame that came while waiting it out
+    Early,       // a frame complete before an answer to the request could be
+    Ambiguous,   // a second frame that also answers the request
+  };
   Kind kind;
   std::uint32_t atMs;  // since the client was made
   Bytes bytes;
 };
 
 struct ClientOptions {
-  std::optional<std::uint32_t> timeoutMs;  // per try; nullopt: line time + 200 ms
+  std::optional<std::uint32_t> timeoutMs;  // per try; nullopt: line time + 1 s
   int retries = 2;
 };
 
@@ -98,6 +115,14 @@ class RtuClient {
   Result Attempt(const Bytes& request, std::uint32_t waitMs);
   void DropStale();
   void Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes);
+  // Waits out the late-reply window of the try that last went unanswered.
+  Result DrainLate();
+  // A read that shows whether the line echoes, before a first write.
+  Result LearnEcho(std::uint8_t station);
+  // A frame of frameBytes complete now cannot be an answer to the request sent last.
+  bool TooEarly(std::size_t frameBytes) const;
+  void CheckAmbiguous(const Bytes& request, Result& result);
+  void NoteLateAnswer(const Bytes& request, Result& result);
   // Takes what fits request off the front of buffer_; sets result when it answers.
   // copies: copies of request already taken off the line in this try.
   bool TakeFrames(const Bytes& request, std::size_t& copies, Result& result);
@@ -113,6 +138,19 @@ class RtuClient {
 
   Bytes buffer_;
   codec::EchoKnowledge echo_;
+  std::uint32_t sentTick_ = 0;   // when the last request went out
+  std::uint64_t requestUs_ = 0;  // its line time
+  struct LateWindow {
+    Bytes request;
+    std::uint32_t sentTick = 0;
+    std::uint32_t ms = 0;
+  };
+  std::optional<LateWindow> late_;  // an unanswered try whose answer may still come
+  struct LateAnswer {
+    Bytes request;
+    std::uint32_t afterMs = 0;
+  };
+  std::optional<LateAnswer> lateAnswer_;
 };
 
 // What an outcome means, in a few words ("no answer", "the module refused").

@@ -167,7 +167,10 @@ TEST_F(CliTest, WriteReadsEachValueBack) {
   SimModule& m = AddModule(1);
   const RunResult r = Run({"write", "sensor_type=PT1000", "sensor_correction=-0.5"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 06 00 07 00 01 F9 CB", "01 03 00 07 00 01 35 CB",
+  // Before the first write, a read of the station address shows whether the line echoes;
+  // before the first read-back, a read of 0x000E..0x000F whether automatic sending is on.
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 03 00 01 00 01 D5 CA", "01 06 00 07 00 01 F9 CB",
+                                              "01 03 00 0E 00 02 A5 C8", "01 03 00 07 00 01 35 CB",
                                               "01 06 00 04 FF FB C8 78", "01 03 00 04 00 01 C5 CB"}));
   EXPECT_THAT(r.out, HasSubstr("PT1000  written, verified"));
   EXPECT_EQ(m.model.Register(device::registers::kSensorCorrection), 0xFFFB);
@@ -177,7 +180,7 @@ TEST_F(CliTest, NoVerifyWritesOnlyAndTraceShowsEveryFrame) {
   AddModule(1);
   const RunResult r = Run({"write", "sensor_type=K", "--no-verify", "--trace"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Sent(), std::vector<std::string>{"01 06 00 07 00 10 39 C7"});
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 03 00 01 00 01 D5 CA", "01 06 00 07 00 10 39 C7"}));
   EXPECT_THAT(r.out, HasSubstr("K  written\n"));
   EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\[ +\d+ ms\] tx 01 06 00 07 00 10 39 C7\n)"
                                                   R"(\[ +\d+ ms\] rx 01 06 00 07 00 10 39 C7\n)")))
@@ -216,8 +219,10 @@ TEST_F(CliTest, FixedCommandsWriteTheirValueAndCheckTheEcho) {
   const RunResult restart = Run({"restart"});
   EXPECT_EQ(restart.status, 0);
   EXPECT_EQ(restart.out, "restart (重启模块): done\n");
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 06 01 0A 00 01 69 F4", "01 06 00 0E 00 01 29 C9",
-                                              "01 06 00 25 55 AA 27 2E"}));
+  // Each run reads the station address before its write: the line's echo is learnt afresh.
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"01 03 00 01 00 01 D5 CA", "01 06 01 0A 00 01 69 F4",
+                                              "01 03 00 01 00 01 D5 CA", "01 06 00 0E 00 01 29 C9",
+                                              "01 03 00 01 00 01 D5 CA", "01 06 00 25 55 AA 27 2E"}));
 }
 
 TEST_F(CliTest, ApplyWritesLineSettingsLastRestartsAndVerifiesAtTheNewSettings) {

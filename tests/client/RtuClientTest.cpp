@@ -3,6 +3,7 @@
 // moment, and tell every failure apart.
 #include "client/RtuClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,11 +75,11 @@ TEST_F(RtuClientTest, ARequestGoesOutAndItsReplyIsTakenTheMomentItIsIn) {
   EXPECT_EQ(result.attempts, 1);
 }
 
-TEST_F(RtuClientTest, TheDefaultTimeOutIsTheLineTimePlus200Ms) {
-  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 16u + 200u);
+TEST_F(RtuClientTest, TheDefaultTimeOutIsTheLineTimePlusTheSecondASlowModuleTakes) {
+  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 16u + 1000u);
   ASSERT_EQ(port.SetLine({300, client::Parity::Even, 2}), client::OpenStatus::Opened);
   // 15 bytes of 12 bits at 300 baud: 600 ms.
-  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 600u + 200u);
+  EXPECT_EQ(rtu.TimeoutMs(kReadTemperature), 600u + 1000u);
   client::RtuClient fixed(port, time, {.timeoutMs = 50, .retries = 0});
   EXPECT_EQ(fixed.TimeoutMs(kReadTemperature), 50u);
 }
@@ -90,7 +91,8 @@ TEST_F(RtuClientTest, SilenceIsRetriedThenReportedAfterEveryTry) {
   EXPECT_EQ(result.outcome, Outcome::NoAnswer);
   EXPECT_EQ(result.attempts, 3);
   EXPECT_EQ(library.Writes(1).size(), 3u);
-  EXPECT_EQ(time.Now() - start, 3u * 216u);
+  // Each try, then the window in which a late answer could still come.
+  EXPECT_EQ(time.Now() - start, 4u * 1016u);
   EXPECT_EQ(client::Explain(result), "no answer after 3 tries");
 }
 
@@ -163,7 +165,9 @@ TEST_F(RtuClientTest, StationZeroTakesTheReplyOfWhicheverStationAnswers) {
 }
 
 TEST_F(RtuClientTest, AWriteEchoThatDiffersIsAMismatch) {
-  Answer([](std::size_t, const Bytes&) { return WithCrc("01 06 00 04 00 0D"); });
+  Answer([](std::size_t, const Bytes& r) {
+    return r[1] == 0x03 ? WithCrc("01 03 02 00 01") : WithCrc("01 06 00 04 00 0D");
+  });
   const auto result = rtu.Write(1, 0x0004, 0x000C);
   EXPECT_EQ(result.outcome, Outcome::Mismatch);
 }
@@ -193,18 +197,124 @@ TEST_F(RtuClientTest, AWriteBeforeAnyReadWaitsForASecondCopyOrARefusal) {
   EXPECT_TRUE(rtu.EchoSeen());
 }
 
-TEST_F(RtuClientTest, AWriteOnAQuietLineIsDoneOnceTheGraceHasPassed) {
-  Answer([](std::size_t, const Bytes& r) { return r; });
+TEST_F(RtuClientTest, BeforeItsFirstWriteTheClientReadsToLearnTheLineThenACopyIsTheAnswer) {
+  Answer([](std::size_t, const Bytes& r) { return r[1] == 0x03 ? WithCrc("01 03 02 00 01") : r; });
   const auto start = time.Now();
   const auto result = rtu.Write(1, 0x0004, 0x000C);
   EXPECT_EQ(result.outcome, Outcome::Ok);
   EXPECT_FALSE(rtu.EchoSeen());
-  // 18 ms until the echo is in, then the grace of the echo's line time and 100 ms; later
-  // writes do not wait for it.
-  EXPECT_EQ(time.Now() - start, 18u + 9u + 100u);
+  ASSERT_EQ(library.Writes(1).size(), 2u);
+  EXPECT_EQ(library.Writes(1)[0].bytes, client::ReadRequest(1, 0x0001));
+  // The read (17 ms), then the write's copy, taken as it is in: no grace to wait.
+  EXPECT_EQ(time.Now() - start, 17u + 18u);
   const auto again = time.Now();
   EXPECT_EQ(rtu.Write(1, 0x0004, 0x000C).outcome, Outcome::Ok);
   EXPECT_EQ(time.Now() - again, 18u);
+}
+
+// An echoing adapter with no module behind it: every request comes back as its own copy and
+// nothing else. No write, restart or reset is ever done from that.
+TEST_F(RtuClientTest, AnEchoAloneIsNeverAnAnswer) {
+  Answer([](std::size_t, const Bytes& r) { return r; });
+  client::RtuClient once(port, time, {.timeoutMs = std::nullopt, .retries = 0});
+  const auto result = once.Write(1, 0x0025, 0x55AA);
+  EXPECT_EQ(result.outcome, Outcome::NoAnswer);
+  EXPECT_TRUE(result.echoOnly);
+  EXPECT_TRUE(once.EchoSeen());
+  EXPECT_THAT(client::Explain(result), ::testing::HasSubstr("only the request's own copy"));
+  const auto read = once.Read(1, 0x0000);
+  EXPECT_EQ(read.outcome, Outcome::NoAnswer);
+}
+
+// Nothing answers the learning read: the write is not sent at all.
+TEST_F(RtuClientTest, AWriteToAModuleThatAnswersNoReadIsNotSent) {
+  Answer([](std::size_t, const Bytes&) { return Bytes{}; });
+  client::RtuClient once(port, time, {.timeoutMs = 100, .retries = 0});
+  const auto result = once.Write(1, 0x0004, 0x000C);
+  EXPECT_EQ(result.outcome, Outcome::NoAnswer);
+  ASSERT_EQ(library.Writes(1).size(), 1u);
+  EXPECT_EQ(library.Writes(1)[0].bytes[1], 0x03);
+  EXPECT_EQ(client::Explain(result), "no answer to a read of the station address, so nothing was written");
+}
+
+// A slow module answers each request this long after it arrived: a reply that misses its
+// try's time-out is waited out and reported, and never lands on the next register.
+// A slow module answers each request this long after it arrived: a reply that misses its
+// try's time-out is waited out and reported, and never lands on the next register (a retry
+// asks the same question again, so an earlier try's answer is still its answer). Good up to
+// two time-outs.
+TEST_F(RtuClientTest, ALateReplyNeverLandsOnTheNextRegister) {
+  for (const std::uint64_t lateMs : {300u, 450u, 600u, 700u, 850u, 950u}) {
+    SCOPED_TRACE(lateMs);
+    Answer([](std::size_t, const Bytes& r) {
+      return WithCrc(std::string("01 03 02 00 ") + (r[3] == 0x00 ? "AA" : "BB"));
+    }, lateMs);
+    for (const int retries : {0, 1, 2}) {
+      SCOPED_TRACE(retries);
+      client::RtuClient c(port, time, {.timeoutMs = 500, .retries = retries});
+      std::vector<client::TraceEvent::Kind> kinds;
+      c.trace = [&](const client::TraceEvent& e) { kinds.push_back(e.kind); };
+      for (int round = 0; round < 3; ++round) {
+        const auto first = c.Read(1, 0x0000);
+        const auto second = c.Read(1, 0x0001);
+        if (first.Ok()) EXPECT_EQ(first.Value(), 0x00AA);
+        if (second.Ok()) EXPECT_EQ(second.Value(), 0x00BB);
+        if (lateMs < 500) {
+          EXPECT_TRUE(first.Ok() && second.Ok());
+        } else if (retries == 0) {
+          EXPECT_EQ(first.outcome, Outcome::NoAnswer);
+          ASSERT_TRUE(first.lateAnswerMs.has_value());
+          EXPECT_GE(*first.lateAnswerMs, lateMs);
+          EXPECT_THAT(client::Explain(first), ::testing::HasSubstr("after the time-out"));
+        }
+      }
+      if (lateMs >= 500) {
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), client::TraceEvent::Kind::Late),
+                  kinds.end());
+      }
+      time.AdvanceBy(5000);
+      c.NextFrame(0);
+    }
+  }
+}
+
+// A module that sends each reply twice, back to back: the second copy is under way when the
+// next request goes out, is complete before any answer to it could be, and is not taken.
+TEST_F(RtuClientTest, ASecondCopyOfAReplyDoesNotLandOnTheNextRegister) {
+  Answer([this](std::size_t, const Bytes& r) {
+    const Bytes reply = WithCrc(std::string("01 03 02 00 ") + (r[3] == 0x00 ? "AA" : "BB"));
+    peer->Send(reply);
+    peer->SendAfter(4, reply);
+    return Bytes{};
+  });
+  std::vector<client::TraceEvent::Kind> kinds;
+  rtu.trace = [&](const client::TraceEvent& e) { kinds.push_back(e.kind); };
+  EXPECT_EQ(rtu.Read(1, 0x0000).Value(), 0x00AA);
+  EXPECT_EQ(rtu.Read(1, 0x0001).Value(), 0x00BB);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), client::TraceEvent::Kind::Early), kinds.end());
+}
+
+// An automatic frame already under way when the request went out looks like a one-register
+// reply, but is complete before an answer could be.
+TEST_F(RtuClientTest, AFrameUnderWayWhenTheRequestWentOutIsNotItsAnswer) {
+  peer->SendAfter(0, WithCrc("01 03 02 00 FD"));
+  time.AdvanceBy(2);  // its first bytes are on the line
+  Answer([](std::size_t, const Bytes&) { return WithCrc("01 03 02 12 34"); });
+  const auto result = rtu.Read(1, 0x0021);
+  EXPECT_EQ(result.outcome, Outcome::Ok);
+  EXPECT_EQ(result.Value(), 0x1234);
+}
+
+// Both in by the time the client looks (a busy host, an adapter that hands over in bursts).
+TEST_F(RtuClientTest, TwoFramesThatAnswerOneRequestAreAmbiguous) {
+  Answer([](std::size_t, const Bytes&) {
+    return Cat({WithCrc("01 03 02 00 01"), WithCrc("01 03 02 00 02")});
+  });
+  ASSERT_TRUE(rtu.Send(kReadTemperature).Ok());
+  time.AdvanceBy(100);
+  const auto result = rtu.Await(kReadTemperature, rtu.TimeoutMs(kReadTemperature));
+  EXPECT_EQ(result.outcome, Outcome::Ambiguous);
+  EXPECT_THAT(client::Explain(result), ::testing::HasSubstr("no value taken"));
 }
 
 TEST_F(RtuClientTest, StaleBytesAreDroppedBeforeTheRequestGoesOut) {
