@@ -80,27 +80,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Timer1.Enabled()) Timer1.Fire();
   FUZZ_CHECK(!Timer1.Enabled());
 
-  // What was kept: the first 20480 bytes. Whole frames back to back get a line each (and an
-  // exception its meaning); otherwise a take with a right CRC is one frame; the rest is silent.
+  // What was kept: the first 20480 bytes. Whole frames one after another, replies first, get a
+  // line each and, asked for by nothing, the note "未请求的帧"; stray bytes behind them one line;
+  // a take that starts with no whole frame but has a right CRC is one frame; the rest is silent.
   const codec::Bytes kept(take.begin(),
                           take.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                              take.size(), serial::cComm::kRxBufferSize)));
   std::vector<codec::FrameSpan> frames;
+  std::size_t wholeEnd = 0;
   if (kind != -1 && kept.size() >= 2) {
-    if (auto spans = codec::SplitFrames(kept)) {
-      frames = *spans;
+    frames = codec::SplitLeadingFrames(kept);
+    if (!frames.empty()) {
+      wholeEnd = frames.back().offset + frames.back().length;
     } else if (kept.size() >= 3 &&
                codec::CheckCRC(kept, static_cast<std::int16_t>(kept.size())).value_or(false)) {
       frames.push_back({0, kept.size()});
+      wholeEnd = kept.size();
     }
   }
+  // From the third automatic frame of station 1 (the station the view addresses) on, the
+  // frames that keep coming show automatic sending on: such frames go to TC without the note.
   std::vector<std::string> expected;
+  std::size_t automatic = 0;
   for (const auto& f : frames) {
     const std::span<const std::uint8_t> frame(kept.data() + f.offset, f.length);
     expected.push_back(std::string(device::kReceivedLog) + "\r\n" + codec::GetHEXString(frame));
-    if ((frame[1] & 0x80) != 0) {
-      expected.push_back(std::string(device::kRefusedLog) + device::ExceptionMeaning(frame[2]));
+    const bool isAutomatic = device::IsAutoSendShape(frame) && frame[0] == 1;
+    if (isAutomatic) ++automatic;
+    if (!isAutomatic || automatic < device::Protocol::kAutoSendRecurrence) {
+      expected.push_back(std::string(device::kUnaskedNote));
     }
+  }
+  if (!frames.empty() && wholeEnd < kept.size()) {
+    expected.push_back(std::string(device::kStrayLog) +
+                       codec::GetHEXString(std::span(kept).subspan(wholeEnd)));
   }
   FUZZ_CHECK(view.monitor == expected);
   if (kind != -1) FUZZ_CHECK(protocol.ReplyData() == kept);

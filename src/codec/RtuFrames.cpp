@@ -149,4 +149,23 @@ std::optional<std::vector<FrameSpan>> SplitFrames(std::span<const std::uint8_t> 
   return PathTo(r, bytes.size());
 }
 
+std::vector<FrameSpan> SplitLeadingFrames(std::span<const std::uint8_t> bytes) {
+  std::vector<FrameSpan> frames;
+  std::size_t at = 0;
+  while (at + 3 <= bytes.size()) {
+    const auto rest = bytes.subspan(at);
+    std::size_t taken = kNone;
+    for (const std::size_t length : CandidateLengths(rest)) {
+      if (length != kNone && length <= rest.size() && CrcMatches(rest, length)) {
+        taken = length;
+        break;
+      }
+    }
+    if (taken == kNone) break;
+    frames.push_back({at, taken});
+    at += taken;
+  }
+  return frames;
+}
+
 }  // namespace codec

@@ -93,6 +93,14 @@ FrameScan ScanFrame(std::span<const std::uint8_t> bytes);
 // length, the split that covers all bytes wins, the reply length first.
 std::optional<std::vector<FrameSpan>> SplitFrames(std::span<const std::uint8_t> bytes);
 
+// The whole frames at the start of the bytes, one after another, each read as a reply first and
+// as a request (an echo) only when the reply length does not end in a right CRC; it stops at
+// the first place where no frame starts (empty when none starts the bytes). What follows is
+// stray: an adapter's 0x00 at turnaround, noise. A frame followed by 0x00 always ends in a right
+// CRC one byte later too (the CRC of a frame and its CRC's low byte is its high byte and 0x00),
+// so a 7-byte reply and a 0x00 also read as one 8-byte frame: this split takes the reply.
+std::vector<FrameSpan> SplitLeadingFrames(std::span<const std::uint8_t> bytes);
+
 // True when the bytes end in one or more whole frames back to back, whatever stands before them
 // (a frame broken by noise, say): some start within the last kMaxFrameLength bytes splits the
 // rest into whole frames. Cost bounded by that window, whatever the length of bytes; allocates

@@ -185,6 +185,8 @@ void Protocol::SetReplyKind(int kind) {
   if (kind == kIntakeOffKind) {
     matcher_.Clear();
     takeAtBurstEnd_ = false;
+    autoSendOn_ = false;
+    autoSendSeen_.clear();
   }
 }
 
@@ -234,18 +236,61 @@ void Protocol::HandleTake(const codec::Bytes& take) {
   if (take.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
 
   const std::span<const std::uint8_t> bytes(take);
-  std::vector<codec::FrameSpan> frames;
-  if (auto spans = codec::SplitFrames(bytes)) {
-    frames = std::move(*spans);
-  } else {
+  // Frames one after another, replies first; then, when they do not cover the take, a split
+  // of it all (a request's length where a reply's was tried), the take as one frame of a
+  // function without a known length, or whole frames and stray bytes behind them (an
+  // adapter's 0x00 at turnaround): those frames count.
+  std::vector<codec::FrameSpan> frames = codec::SplitLeadingFrames(bytes);
+  std::size_t wholeEnd = frames.empty() ? 0 : frames.back().offset + frames.back().length;
+  if (wholeEnd < take.size()) {
     const auto crcOk = codec::CheckCRC(take, static_cast<std::int16_t>(take.size()));
-    if (!crcOk || !*crcOk) return;
-    frames.push_back({0, take.size()});
+    if (crcOk && *crcOk && frames.empty()) {
+      frames.push_back({0, take.size()});
+      wholeEnd = take.size();
+    } else if (frames.empty()) {
+      return;
+    }
   }
-  const std::vector<FrameMatch> matches = matcher_.Match(bytes, frames, oComm_.OpenCount());
+  const std::vector<FrameMatch> matches = matcher_.Match(bytes.first(wholeEnd), frames, oComm_.OpenCount());
   for (std::size_t i = 0; i < frames.size(); ++i) {
     HandleFrame(bytes.subspan(frames[i].offset, frames[i].length), matches[i]);
   }
+  if (wholeEnd < take.size() && AllowMonitor_) {
+    view_.AppendMonitor(std::string(kStrayLog) + codec::GetHEXString(bytes.subspan(wholeEnd)));
+  }
+}
+
+void Protocol::LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match) {
+  const codec::Bytes& request = match.request;
+  if (request.size() < 6 || frame.size() < 5 || (frame[1] & 0x80) != 0) return;
+  const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
+  if (address != registers::kAutoSend) return;
+  // A read's value is in bytes 3 and 4, a write's answer carries it in bytes 4 and 5.
+  const std::size_t at = request[1] == registers::kReadHolding ? 3 : 4;
+  if (frame.size() < at + 2) return;
+  autoSendOn_ = ((frame[at] << 8) | frame[at + 1]) == 1;
+  autoSendOpening_ = oComm_.OpenCount();
+  autoSendSeen_.clear();
+}
+
+bool Protocol::TakeAsAutoSend(std::span<const std::uint8_t> frame) {
+  if (!IsAutoSendShape(frame)) return false;
+  const auto station = ParseStationAddress(view_.Text("Slaveaddr"));
+  if (!station || (*station != 0 && frame[0] != *station)) return false;
+  if (autoSendOpening_ != oComm_.OpenCount()) {
+    // Another opening may be another module: what was known is gone.
+    autoSendOn_ = false;
+    autoSendSeen_.clear();
+    autoSendOpening_ = oComm_.OpenCount();
+  }
+  if (autoSendOn_) return true;
+  // Frames that keep coming show it on.
+  const std::uint32_t now = oComm_.Clock().Ticks();
+  std::erase_if(autoSendSeen_, [now](std::uint32_t at) { return now - at > kAutoSendRecurrenceMs; });
+  autoSendSeen_.push_back(now);
+  if (autoSendSeen_.size() < kAutoSendRecurrence) return false;
+  autoSendOn_ = true;
+  return true;
 }
 
 void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match) {
@@ -255,17 +300,29 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
   }
   // An exception reply carries its code and CRC where a value would stand; it is not decoded.
   const bool exceptionReply = frame.size() >= 3 && (frame[1] & 0x80) != 0;
-  if (!exceptionReply) {
-    const codec::Bytes reply(frame.begin(), frame.end());
-    if (match.role == FrameRole::Answer && match.decode) {
-      DecodeByKind(match.kind, reply);
-    } else if (match.role == FrameRole::Unasked && IsAutoSendShape(frame)) {
-      DecodeAutoSend(reply);
+  std::string_view note;
+  if (match.role == FrameRole::Answer) {
+    if (!exceptionReply) {
+      LearnAutoSend(frame, match);
+      if (match.decode) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
     }
+  } else if (match.role == FrameRole::Late) {
+    note = kLateNote;
+  } else if (!exceptionReply && TakeAsAutoSend(frame)) {
+    // While the module sends on its own, a frame of its shape is taken for its next one, also
+    // when it could be a second copy of a one-register reply.
+    DecodeAutoSend(codec::Bytes(frame.begin(), frame.end()));
+  } else if (match.role == FrameRole::Repeat) {
+    note = kRepeatNote;
+  } else {
+    note = kUnaskedNote;
   }
   if (!AllowMonitor_) return;
   Log(kReceivedLog, frame);
-  if (exceptionReply) view_.AppendMonitor(std::string(kRefusedLog) + ExceptionMeaning(frame[2]));
+  if (exceptionReply && match.role == FrameRole::Answer) {
+    view_.AppendMonitor(std::string(kRefusedLog) + ExceptionMeaning(frame[2]));
+  }
+  if (!note.empty()) view_.AppendMonitor(std::string(note));
 }
 
 void Protocol::ExpireRequests() {

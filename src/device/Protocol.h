@@ -16,7 +16,15 @@
 // and is matched to the outstanding requests (ReplyMatcher.h):
 //   echo     "回显: " and its hex; nothing decoded
 //   answer   decoded by the kind of the request it answers, then "接收: "
-//   unasked  "接收: "; a frame shaped like the module's automatic sending is decoded into "TC"
+//   unasked  "接收: "; an automatic frame of the addressed station is decoded into "TC" while
+//            the window has reason to think automatic sending is on (a read of 自动发送功能
+//            gave 1, 开启自动发送 was answered, or such frames came kAutoSendRecurrence times
+//            within kAutoSendRecurrenceMs); any other unasked frame is followed by the line
+//            "未请求的帧" and decoded nowhere
+//   late     would have answered a request given up as "无应答": "接收: " and "迟到的应答"
+//   repeat   would have answered a request already answered: "接收: " and "重复的应答"
+// A take that does not split but begins with whole frames (a reply followed by an adapter's
+// 0x00 at turnaround, say) is those frames and the line "多余的字节: " with the rest in hex.
 // An exception reply is not decoded; its "接收: " line is followed by "模块拒绝: " and what the
 // code means. A request unanswered ReplyMatcher::kExpiryMs after it went out is dropped with the
 // line "无应答" (checked after each take, and at polls while nothing is arriving or waiting).
@@ -39,6 +47,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/FrameCodec.h"
 #include "device/CommandTables.h"
@@ -61,6 +70,10 @@ inline constexpr std::string_view kReceivedLog = "接收: ";
 inline constexpr std::string_view kEchoLog = "回显: ";
 inline constexpr std::string_view kRefusedLog = "模块拒绝: ";
 inline constexpr std::string_view kNoAnswerLog = "无应答";
+inline constexpr std::string_view kUnaskedNote = "未请求的帧";
+inline constexpr std::string_view kLateNote = "迟到的应答";
+inline constexpr std::string_view kRepeatNote = "重复的应答";
+inline constexpr std::string_view kStrayLog = "多余的字节: ";
 
 // What SendHexCommand did with a request text.
 enum class SendResult {
@@ -72,6 +85,8 @@ enum class SendResult {
 class Protocol {
  public:
   static constexpr std::size_t kButtonCount = kReadCommandCount + kWriteCommandCount;
+  static constexpr std::size_t kAutoSendRecurrence = 3;
+  static constexpr std::uint32_t kAutoSendRecurrenceMs = 30000;
 
   Protocol(View& view, platform::Dialogs& dialogs, serial::cComm& oComm,
            platform::Timer& Timer1);
@@ -133,6 +148,10 @@ class Protocol {
   void DecodeByKind(int kind, const codec::Bytes& reply);
   // A frame of the module's automatic sending: its temperature into "TC".
   void DecodeAutoSend(const codec::Bytes& frame);
+  // What an answered frame tells of the module's automatic sending.
+  void LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match);
+  // An unasked frame of automatic sending that goes to "TC".
+  bool TakeAsAutoSend(std::span<const std::uint8_t> frame);
   void ExpireRequests();
   void ShowBox(std::string_view text, platform::MsgIcon icon);
   void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
@@ -147,6 +166,10 @@ class Protocol {
   float DecodedValue_ = 0.0F;
   bool AllowMonitor_ = true;
   ReplyMatcher matcher_;
+  // Reason to think the module sends on its own, on the port's opening it was learnt on.
+  bool autoSendOn_ = false;
+  std::uint32_t autoSendOpening_ = 0;
+  std::vector<std::uint32_t> autoSendSeen_;  // ticks of unasked automatic frames lately
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;

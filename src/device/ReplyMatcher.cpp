@@ -17,8 +17,10 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
                         std::uint32_t opening, std::size_t gatheredBefore) {
   // Only what the tool sends: station, function, four bytes, CRC.
   if (request.size() < 8) return;
+  lastTick_ = nowTick;
   if (requests_.size() >= kMaxOutstanding) {
     if (!requests_.front().answeredByCopy) ++givenUp_;
+    Remember(requests_.front(), requests_.front().answeredByCopy, nowTick);
     requests_.pop_front();
   }
   requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore});
@@ -44,11 +46,12 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         if (after == codec::Fit::Copy || after == codec::Fit::Refusal) return {FrameRole::Echo};
         // A lone copy: taken as the answer, while a second copy may yet show it was the echo.
         it->answeredByCopy = true;
-        return {FrameRole::Answer, it->kind, true};
+        return {FrameRole::Answer, it->kind, true, it->frame};
       }
       // The answer; after a lone copy taken as the answer, that one was the echo and this
       // answer was already decoded.
-      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy};
+      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
+      Remember(*it, true, lastTick_);
       requests_.erase(it);
       return match;
     }
@@ -56,9 +59,26 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
       if (fit == codec::Fit::Answer && it->frame[1] == codec::kReadHolding) {
         echo_.ReadAnswered(it->copies > 0);
       }
-      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy};
+      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
+      Remember(*it, true, lastTick_);
       requests_.erase(it);
       return match;
+    }
+  }
+  return MatchRecent(frame);
+}
+
+void ReplyMatcher::Remember(const Request& request, bool answered, std::uint32_t at) {
+  if (recent_.size() >= kMaxRecent) recent_.pop_front();
+  recent_.push_back(Recent{request.frame, request.kind, at, answered});
+}
+
+FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame) const {
+  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+    const codec::Fit fit = codec::FitOf(it->frame, frame);
+    if (fit == codec::Fit::Copy && it->frame[1] == codec::kReadHolding) return {FrameRole::Echo};
+    if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Copy) {
+      return {it->answered ? FrameRole::Repeat : FrameRole::Late, it->kind, false, it->frame};
     }
   }
   return {FrameRole::Unasked};
@@ -89,12 +109,15 @@ void ReplyMatcher::TakeDone() {
 }
 
 int ReplyMatcher::Expire(std::uint32_t nowTick) {
+  lastTick_ = nowTick;
   int unanswered = std::exchange(givenUp_, 0);
   std::erase_if(requests_, [&](const Request& request) {
     if (nowTick - request.sentAt < kExpiryMs) return false;
     if (!request.answeredByCopy) ++unanswered;
+    Remember(request, request.answeredByCopy, nowTick);
     return true;
   });
+  std::erase_if(recent_, [&](const Recent& r) { return nowTick - r.endedAt >= kRecentMs; });
   return unanswered;
 }
 

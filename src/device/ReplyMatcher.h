@@ -18,6 +18,8 @@
 // port than the one it went out on (it only waits to expire).
 //
 // A request expires kExpiryMs after it was sent; Expire reports those that had no answer.
+// Requests answered or given up in the last kRecentMs are remembered, so that a frame that would
+// have answered one is told as late (after "无应答") or as a repeat, not as unasked.
 // Times are the wrapping 32-bit millisecond tick.
 #pragma once
 
@@ -37,18 +39,23 @@ namespace device {
 enum class FrameRole {
   Echo,     // a copy of a request we sent: logged as such, never decoded
   Answer,   // answers an outstanding request
-  Unasked,  // answers nothing (automatic sending, a late reply, another master's traffic)
+  Unasked,  // answers nothing (automatic sending, another station, another master's traffic)
+  Late,     // would have answered a request that was given up as unanswered ("无应答")
+  Repeat,   // would have answered a request that was answered already (a second copy)
 };
 
 struct FrameMatch {
   FrameRole role = FrameRole::Unasked;
   int kind = 0;         // Answer: the ReplyKind of the request it answers
   bool decode = false;  // Answer: run the kind's decoding (not for a write's second copy)
+  codec::Bytes request;  // Answer, Late, Repeat: the request it fits
 };
 
 class ReplyMatcher {
  public:
   static constexpr std::uint32_t kExpiryMs = 2000;
+  static constexpr std::uint32_t kRecentMs = 10000;
+  static constexpr std::size_t kMaxRecent = 32;
   // More requests than this cannot be waiting for answers on a real line; beyond it the oldest
   // is given up (and reported by the next Expire) so that memory stays bounded.
   static constexpr std::size_t kMaxOutstanding = 256;
@@ -70,6 +77,7 @@ class ReplyMatcher {
 
   void Clear() {
     requests_.clear();
+    recent_.clear();
     echo_.Forget();
     givenUp_ = 0;
   }
@@ -90,7 +98,19 @@ class ReplyMatcher {
   FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
                       std::span<const std::uint8_t> next, std::uint32_t opening);
 
+  // A request no longer outstanding: answered, or given up.
+  struct Recent {
+    codec::Bytes frame;
+    int kind = 0;
+    std::uint32_t endedAt = 0;
+    bool answered = false;
+  };
+  void Remember(const Request& request, bool answered, std::uint32_t at);
+  FrameMatch MatchRecent(std::span<const std::uint8_t> frame) const;
+
   std::deque<Request> requests_;
+  std::deque<Recent> recent_;
+  std::uint32_t lastTick_ = 0;  // the latest time passed in
   codec::EchoKnowledge echo_;
   std::uint32_t echoOpening_ = 0;  // the opening echo_ was learnt on
   int givenUp_ = 0;  // unanswered requests dropped for kMaxOutstanding, not yet reported

@@ -453,10 +453,11 @@ TEST_F(ReplyTiming, ASecondOnCommWithin300msDoesNotRestartTheDelayAndBothFramesA
   EXPECT_EQ(rig.oComm.DataLen(), 0);
   EXPECT_EQ(rig.protocol->ReplyData().size(), 14u);
   EXPECT_EQ(rig.Timer1.TickCount(), 1u);
-  // Each frame on its own line: the first answers the read, the second (unasked, shaped like
-  // the module's automatic sending) is the latest temperature.
+  // Each frame on its own line: the first answers the read; the second, which would have
+  // answered it too, is a repeat and decoded nowhere (automatic sending was never seen on).
   EXPECT_EQ(Received(rig.view), (std::vector<std::string>{ReadReply("00 FD"), ReadReply("00 FA")}));
-  EXPECT_EQ(rig.view.Text("TC"), "25");
+  EXPECT_EQ(rig.view.Text("TC"), "25.3");
+  EXPECT_EQ(rig.view.monitor.back(), "重复的应答");
 }
 
 TEST_F(ReplyTiming, ALateReplyWithinTwoSecondsIsDecodedByTheKindOfItsRequest) {
@@ -492,6 +493,8 @@ TEST_F(ReplyTiming, ARequestUnansweredForTwoSecondsGivesNoAnswerOnceAndAReplyAft
 }
 
 TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse) {
+  // The window has reason to think automatic sending is on: 自动发送功能 read 1.
+  rig.PressAndReply("Command2", ReadReply("00 01"));
   rig.PressAndReply("Command41", ReadReply("00 34"));
   ASSERT_EQ(rig.view.Text("RESDATA"), "52");
   rig.ModuleSends(ReadReply("00 FA"));
@@ -505,8 +508,41 @@ TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse)
   rig.Settle();
   EXPECT_EQ(rig.view.Text("TC"), "25.1");
   EXPECT_EQ(rig.view.Text("RESDATA"), "52");
-  EXPECT_EQ(Received(rig.view).size(), 3u);
+  EXPECT_EQ(Received(rig.view).size(), 4u);
   EXPECT_EQ(rig.protocol->ReplyKind(), 19);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "未请求的帧"), 0);
+}
+
+// Nothing says the module sends on its own: an unasked frame is logged with a note and decoded
+// nowhere, until such frames have come three times (then they show it on).
+TEST_F(ReplyTiming, WithoutReasonToThinkAutomaticSendingOnAnUnaskedFrameIsOnlyLogged) {
+  rig.ModuleSends(ReadReply("00 FA"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_EQ(rig.view.monitor.back(), "未请求的帧");
+  rig.ModuleSends(ReadReply("00 FB"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  rig.ModuleSends(ReadReply("00 FC"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "25.2");
+  // Another station's frame never goes there.
+  codec::Bytes other = Hex("02 03 02 01 00");
+  codec::AppendCRC(other);
+  rig.ModuleSends(codec::GetHEXString(other));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "25.2");
+  EXPECT_EQ(rig.view.monitor.back(), "未请求的帧");
+}
+
+// An adapter that adds a 0x00 at turnaround: the reply still counts, the byte is logged.
+TEST_F(ReplyTiming, AReplyFollowedByAStrayByteIsThatReply) {
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  rig.ModuleSends(ReadReply("00 34") + " 00");
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("RESDATA"), "52");
+  EXPECT_EQ(rig.view.monitor.back(), "多余的字节: 00");
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 0);
 }
 
 TEST_F(ReplyTiming, BytesGatheredBeforeAPressCannotAnswerItButLaterTakesCan) {

@@ -52,6 +52,8 @@ std::string Describe(const FrameMatch& m) {
     case FrameRole::Echo: return "echo";
     case FrameRole::Unasked: return "unasked";
     case FrameRole::Answer: return "answer " + std::to_string(m.kind) + (m.decode ? "" : " (no decode)");
+    case FrameRole::Late: return "late " + std::to_string(m.kind);
+    case FrameRole::Repeat: return "repeat " + std::to_string(m.kind);
   }
   return "?";
 }
@@ -104,10 +106,10 @@ std::vector<MatchCase> Cases() {
        {{kReplyStation2}},
        {{"unasked"}},
        1},
-      {"after a broadcast any station answers",
+      {"after a broadcast any station answers; a second station's reply is a repeat",
        {{kBroadcastRead, 2}},
        {{kReplyStation2, kReply}},
-       {{"answer 2", "unasked"}},
+       {{"answer 2", "repeat 2"}},
        0},
       {"five registers do not answer a read of one",
        {{kReadTemperature, 2}},
@@ -149,7 +151,7 @@ std::vector<MatchCase> Cases() {
       {"a third copy answers nothing",
        {{kWriteAutoOn, 0}},
        {{kWriteAutoOn, kWriteAutoOn}, {kWriteAutoOn}, {kWriteAutoOn}},
-       {{"echo", "answer 0"}, {"unasked"}, {"unasked"}},
+       {{"echo", "answer 0"}, {"repeat 0"}, {"repeat 0"}},
        0},
       {"on a line a read showed to echo, a write's first copy is the echo, the second answers",
        {{kReadTemperature, 2}, {kWriteReset, 4}},
@@ -202,6 +204,16 @@ TEST(MatchingWhen, AFrameGatheredBeforeTheRequestWentOutCannotAnswerIt) {
   matcher.Sent(kReadStation, 9, 0, 1, 0);
   matcher.Sent(kReadStation, 9, 0, 1, 0);
   EXPECT_EQ(Roles(Take(matcher, {kReply})), std::vector<std::string>{"answer 9"});
+}
+
+TEST(MatchingWhen, AFrameThatWouldHaveAnsweredAGivenUpRequestIsLateAndForgottenAfterAWhile) {
+  ReplyMatcher matcher;
+  matcher.Sent(kReadTemperature, 2, 0, 1, 0);
+  EXPECT_EQ(matcher.Expire(2000), 1);
+  EXPECT_EQ(Roles(Take(matcher, {kReply})), std::vector<std::string>{"late 2"});
+  EXPECT_EQ(Roles(Take(matcher, {kReplyStation2})), std::vector<std::string>{"unasked"});
+  matcher.Expire(2000 + ReplyMatcher::kRecentMs);
+  EXPECT_EQ(Roles(Take(matcher, {kReply})), std::vector<std::string>{"unasked"});
 }
 
 TEST(MatchingWhen, ARequestFromAnEarlierOpeningIsNotAnsweredAndExpires) {

@@ -1,7 +1,8 @@
 // Noise on the line in virtual time, against the simulated module: bursts of garbage inside a
 // reply, stuck to its front or back, close behind it (one burst with it) or on their own between
-// replies. A reply that the noise touched is dropped, and its request ends in "无应答"; the next
-// request's reply is decoded; the monitor box shows exactly the accepted frames; nothing received is lost on the way
+// replies. A reply that the noise broke or that noise stands before is dropped, and its request
+// ends in "无应答"; a whole reply followed by noise in its take counts, the noise logged as
+// "多余的字节: "; the next request's reply is decoded; the monitor box shows exactly the accepted frames; nothing received is lost on the way
 // to ParseReply; no box is shown and nothing is sent that the user did not press.
 #include <gtest/gtest.h>
 
@@ -32,7 +33,12 @@ const char* NameOf(Fault fault) {
 }
 
 // The reply survives only when no noise joined its take.
-bool Accepted(Fault fault) { return fault == Fault::Clean || fault == Fault::NoiseBetween; }
+// A reply followed by stray bytes in its take still counts: the stray bytes are logged apart.
+bool Accepted(Fault fault) {
+  return fault == Fault::Clean || fault == Fault::NoiseBetween || fault == Fault::NoiseAfter ||
+         fault == Fault::NoiseNear;
+}
+bool StrayAfter(Fault fault) { return fault == Fault::NoiseAfter || fault == Fault::NoiseNear; }
 
 struct Button {
   const char* name;
@@ -99,6 +105,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
 
   Fault current = Fault::Clean;
   codec::Bytes lineStream;  // every byte put on the line towards the tool, in order
+  codec::Bytes stray;       // the noise behind this cycle's reply
   rig.modulePeer.SetFilter([&](const sim::Output& output) {
     codec::Bytes bytes = output.frame;
     if (output.kind != sim::Output::Kind::Reply) return bytes;
@@ -133,6 +140,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
           return whole;
         });
         bytes.insert(bytes.end(), noise.begin(), noise.end());
+        stray = noise;
         break;
       }
       default:
@@ -151,6 +159,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
       return whole;
     });
     const std::uint64_t at = sent.arrivedMs + 5 + rng() % 76;
+    stray = noise;
     rig.time.At(at, [&rig, &lineStream, noise] {
       rig.modulePeer.Peer().Send(noise);
       lineStream.insert(lineStream.end(), noise.begin(), noise.end());
@@ -186,6 +195,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
     const codec::Bytes reply = rig.modulePeer.Sent().back().frame;
     if (Accepted(current)) {
       expectedMonitor.push_back(ReceivedLine(reply));
+      if (StrayAfter(current)) expectedMonitor.push_back("多余的字节: " + codec::GetHEXString(stray));
       EXPECT_EQ(rig.view.Text(button.target), ExpectedText(button.shown, reply));
     } else {
       EXPECT_EQ(rig.view.Text(button.target), button.cleared);

@@ -165,8 +165,11 @@ TEST(LateReply, AfterTwoSecondsTheRequestHasEndedInNoAnswerAndTheReplyAnswersNot
   rig.time.AdvanceBy(1500);
   const auto replies = SentFrames(rig);
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(rig.view.monitor.back(), ReceivedLine(replies[0]));
+  ASSERT_GE(rig.view.monitor.size(), 2u);
+  EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], ReceivedLine(replies[0]));
+  EXPECT_EQ(rig.view.monitor.back(), "迟到的应答");
   EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ");
+  EXPECT_EQ(rig.view.Text("TC"), "");
 }
 
 // --- Another station on the bus --------------------------------------------------------------
@@ -218,15 +221,16 @@ TEST_F(TwoStations, BroadcastRepliesFromBothAreEachLoggedAndTheFirstAnswersTheRe
   ASSERT_EQ(From(0).size(), 1u);
   ASSERT_EQ(From(1).size(), 1u);
   EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{Concat(From(0)[0].frame, From(1)[0].frame)});
-  // The read of the module temperature takes the first; the second answers nothing and, shaped
-  // like an automatic frame, lands in TC.
+  // The read of the module temperature takes the first; the second would have answered it too:
+  // a repeat, decoded nowhere.
   EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, From(0)[0].frame));
-  EXPECT_EQ(rig.view.Text("TC"), "错误");
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_EQ(rig.view.monitor.back(), "重复的应答");
   EXPECT_EQ(rig.ReceivedLines(),
             (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }
 
-TEST_F(TwoStations, AnotherStationsAutomaticFramesGoIntoTCNotIntoThePendingField) {
+TEST_F(TwoStations, AnotherStationsAutomaticFramesGoNeitherIntoTCNorIntoThePendingField) {
   // Station 2 sends its temperature every 5 s on its own.
   rig.view.Type("Slaveaddr", "2");
   rig.view.Type("SNEDTIME", "50");
@@ -250,7 +254,9 @@ TEST_F(TwoStations, AnotherStationsAutomaticFramesGoIntoTCNotIntoThePendingField
   ASSERT_GE(autoFrames.size(), 1u);
   EXPECT_EQ(autoFrames.back().frame[0], 2);
   EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, own[0].frame));
-  EXPECT_EQ(rig.view.Text("TC"), "错误");
+  // Station 1 is addressed now: station 2's frames are only logged, each with its note.
+  EXPECT_EQ(rig.view.Text("TC"), "");
+  EXPECT_EQ(rig.view.monitor.back(), "未请求的帧");
   // Every frame was taken alone and logged, in the order it came.
   std::vector<std::string> all;
   for (const auto& sent : rig.modulePeer.Sent()) all.push_back(HexOf(sent.frame));
