@@ -72,6 +72,7 @@ Tw17Model::Tw17Model(const ModuleConfig& config, std::uint32_t nowMs)
     : rng_(config.seed),
       sensorError_(config.sensorError),
       resetWindowMs_(config.resetWindowMs),
+      autoSendPhaseMs_(config.autoSendPhaseMs),
       lastTick_(nowMs) {
   const auto valid = [](std::uint16_t v, std::uint16_t lo, std::uint16_t hi) {
     return v >= lo && v <= hi;
@@ -116,10 +117,12 @@ void Tw17Model::Boot() {
   Measure();
   nextMeasureAt_ = clock_ + kMeasureMs;
   if (Stored(reg::kAutoSend) == 1) {
-    nextAutoAt_ = clock_ + Stored(reg::kAutoSendInterval) * 100ULL;
+    nextAutoAt_ = clock_ + (autoSendPhaseMs_ > 0 ? autoSendPhaseMs_
+                                                 : Stored(reg::kAutoSendInterval) * 100ULL);
   } else {
     nextAutoAt_.reset();
   }
+  autoSendPhaseMs_ = 0;
 }
 
 void Tw17Model::Measure() {

@@ -79,6 +79,9 @@ struct ModuleConfig {
   // power-up; 0 keeps it off (interval 10). autoSendProtocol: 0 "协议1", 1 "协议2".
   std::uint16_t autoSendInterval = 0;
   std::uint16_t autoSendProtocol = 0;
+  // The first automatic frame after power-up this many ms after it instead of one interval:
+  // frames at another phase against the tool's requests. 0: one interval.
+  std::uint32_t autoSendPhaseMs = 0;
 };
 
 // A frame the module puts on the line, and the line settings it goes out at. (Echo is never the
@@ -151,6 +154,7 @@ class Tw17Model {
   std::mt19937 rng_;
   bool sensorError_ = false;
   std::uint32_t resetWindowMs_ = kResetWindowMs;
+  std::uint32_t autoSendPhaseMs_ = 0;  // for the first power-up only
   FrameSink onFrame_;
 
   // Time: everything below counts milliseconds since construction and never wraps.

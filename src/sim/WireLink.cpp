@@ -33,20 +33,30 @@ LineSettings HostFraming(const HostLine& host, const LineSettings& module) {
 }
 
 WireLink::WireLink(Tw17Model& model, const Options& options, Nanos now, std::ostream& log)
-    : model_(model), options_(options), log_(log), modelNs_(now), lastHeard_(now) {
+    : model_(model), rng_(options.seed), options_(options), log_(log), modelNs_(now),
+      lastHeard_(now) {
   model_.OnFrame([this](std::span<const std::uint8_t> frame) {
     log_ << "rx " << codec::GetHEXString(frame) << '\n';
   });
+  if (options_.second) second_ = std::make_unique<Tw17Model>(*options_.second, TickOf(now));
 }
 
 WireLink::~WireLink() { model_.OnFrame({}); }
 
 void WireLink::Queue(std::vector<Output> outputs) {
-  const Nanos replyDelay = static_cast<Nanos>(options_.replyDelayMs) * kMillisecond;
   for (Output& output : outputs) {
+    std::uint32_t delayMs = options_.replyDelayMs;
+    if (options_.replyDelayMaxMs > delayMs) {
+      delayMs += static_cast<std::uint32_t>(rng_() % (options_.replyDelayMaxMs - delayMs + 1));
+    }
     const Nanos earliest = output.kind == Output::Kind::Reply
-                               ? lastHeard_ + TimingOf(output.line).interFrame + replyDelay
+                               ? lastHeard_ + TimingOf(output.line).interFrame +
+                                     static_cast<Nanos>(delayMs) * kMillisecond
                                : modelNs_;
+    if (options_.duplicate && output.kind == Output::Kind::Reply) {
+      outbound_.Queue(output, earliest);
+      log_ << "tx twice: " << codec::GetHEXString(output.frame) << '\n';
+    }
     outbound_.Queue(std::move(output), earliest);
   }
 }
@@ -54,12 +64,14 @@ void WireLink::Queue(std::vector<Output> outputs) {
 void WireLink::PassTo(Nanos now) {
   modelNs_ = std::max(modelNs_, now);
   Queue(model_.Advance(TickOf(modelNs_)));
+  if (second_) Queue(second_->Advance(TickOf(modelNs_)));
 }
 
 Nanos WireLink::NextWake() const {
   // The model counts whole milliseconds: its next event is that many after its current one.
-  Nanos wake = modelNs_ - modelNs_ % kMillisecond +
-               static_cast<Nanos>(model_.MsUntilNextEvent()) * kMillisecond;
+  std::uint32_t untilMs = model_.MsUntilNextEvent();
+  if (second_) untilMs = std::min(untilMs, second_->MsUntilNextEvent());
+  Nanos wake = modelNs_ - modelNs_ % kMillisecond + static_cast<Nanos>(untilMs) * kMillisecond;
   if (const auto due = outbound_.NextDue()) wake = std::min(wake, *due);
   return wake;
 }
@@ -97,6 +109,9 @@ void WireLink::Hear(std::span<const std::uint8_t> bytes, Nanos now, const HostLi
     }
     lastHeard_ = arrival;
     Queue(model_.Receive(bytes.subspan(i, 1), TickOf(modelNs_)));
+    if (second_ && !second_->Rebooting() && LineMatches(second_->ActiveLine(), host)) {
+      Queue(second_->Receive(bytes.subspan(i, 1), TickOf(modelNs_)));
+    }
   }
   if (!lost.empty()) log_ << "rx lost (module rebooting): " << codec::GetHEXString(lost) << '\n';
 }

@@ -17,10 +17,16 @@
 //   due. With echo, each piece goes back on the wire as the host sends it (Output::Kind::Echo,
 //   at the host's framing, whatever the module's settings), before any answer to it.
 // - Every frame the model takes in is logged "rx " and its hex, however its bytes came.
+// - Misbehaviour on request: a reply delay drawn anew for each reply, every reply sent twice,
+//   a second module on the same bus (it hears what the first hears at its own settings; its
+//   frames queue behind the first's).
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <optional>
+#include <random>
 #include <span>
 
 #include "sim/Line.h"
@@ -41,6 +47,14 @@ class WireLink {
     // rate, whatever the module's settings), before the module's answer: an RS-485 adapter
     // whose receiver hears its own transmitter. Logged "echo ".
     bool echo = false;
+    // A slow module: each reply's delay is drawn from replyDelayMs to this (inclusive) when it
+    // is larger; 0 keeps the delay fixed.
+    std::uint32_t replyDelayMaxMs = 0;
+    // A module (or a repeater) that sends every reply twice, back to back.
+    bool duplicate = false;
+    // A second module on the same bus, with its own station.
+    std::optional<ModuleConfig> second = std::nullopt;
+    std::uint32_t seed = 1;  // of the drawn delays
   };
 
   // Hooks the model's frame log to log; both must outlive the link.
@@ -63,6 +77,8 @@ class WireLink {
   void Queue(std::vector<Output> outputs);
 
   Tw17Model& model_;
+  std::unique_ptr<Tw17Model> second_;
+  std::mt19937 rng_;
   Options options_;
   std::ostream& log_;
   InboundWire inbound_;

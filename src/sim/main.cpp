@@ -36,6 +36,13 @@ constexpr const char* kUsage =
     "  --parity P       none, odd or even (default none)\n"
     "  --stop S         1, 1.5 or 2 stop bits (default 1)\n"
     "  --delay MS       wait MS milliseconds more before each answer (default 0)\n"
+    "  --delay-max MS   a slow module: each answer waits a delay drawn anew from --delay to\n"
+    "                   MS (seeded by --seed)\n"
+    "  --duplicate      send every answer twice, back to back\n"
+    "  --also-station N  a second module at station N on the same bus (same line settings;\n"
+    "                   seed + 1)\n"
+    "  --auto-phase MS  the first automatic frame MS milliseconds after power-up instead of\n"
+    "                   one interval\n"
     "  --strict-timing  drop a request whose bytes are more than 1.5 characters (750 us above\n"
     "                   19200 baud) apart, as a standard RTU slave does (default: the\n"
     "                   module's own, lenient framing)\n"
@@ -83,6 +90,7 @@ struct Options {
   std::uint16_t tcpPort = 0;
   std::uint32_t gatewayTimeoutMs = 1000;
   int dropAfter = 0;
+  std::uint16_t alsoStation = 0;  // a second module's station; 0: none
   bool help = false;
   bool version = false;
 };
@@ -115,6 +123,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (arg == "--echo") {
       options.run.echo = true;
+      continue;
+    }
+    if (arg == "--duplicate") {
+      options.run.duplicate = true;
       continue;
     }
     if (arg == "--strict-timing") {
@@ -158,6 +170,18 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--delay") {
       const auto n = ParseNumber(value, 0, 600000);
       if (n) options.run.replyDelayMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--delay-max") {
+      const auto n = ParseNumber(value, 0, 600000);
+      if (n) options.run.replyDelayMaxMs = static_cast<std::uint32_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--also-station") {
+      const auto n = ParseNumber(value, 1, 247);
+      if (n) options.alsoStation = static_cast<std::uint16_t>(*n);
+      ok = n.has_value();
+    } else if (arg == "--auto-phase") {
+      const auto n = ParseNumber(value, 1, 25500);
+      if (n) options.module.autoSendPhaseMs = static_cast<std::uint32_t>(*n);
       ok = n.has_value();
     } else if (arg == "--reset-window-ms") {
       const auto n = ParseNumber(value, 0, 600000);
@@ -272,7 +296,7 @@ int ServeTcp(const Options& options, sim::Tw17Model& model, int controlFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = ParseOptions(argc, argv);
+  auto options = ParseOptions(argc, argv);
   if (!options) {
     std::cerr << kUsage;
     return 2;
@@ -307,6 +331,15 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   sim::Tw17Model model(options->module, platform::SteadyTicks());
+  Options served = *options;
+  served.run.seed = options->module.seed;
+  if (options->alsoStation != 0) {
+    sim::ModuleConfig second = options->module;
+    second.station = options->alsoStation;
+    second.seed = options->module.seed + 1;
+    served.run.second = second;
+  }
+  options = served;
   std::string error;
   if (options->network) return ServeTcp(*options, model, pipeFds[0]);
   auto server = sim::PtyServer::Create(model.ActiveLine(), error);
