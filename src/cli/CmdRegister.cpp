@@ -107,7 +107,13 @@ int RegisterRead(Context& c, std::string_view operand) {
                        static_cast<std::uint8_t>(*address & 0xFF), 0,
                        static_cast<std::uint8_t>(count)};
   codec::AppendCRC(request);
-  const client::Result result = session->Client().Transact(request);
+  // One or five registers come back in the shape of an automatic frame: held off first (a block
+  // that holds the automatic sending register itself is read as it stands).
+  const bool holdsAutoSend = *address <= device::registers::kAutoSend &&
+                             device::registers::kAutoSend < *address + count;
+  std::optional<client::Result> unanswered;
+  if ((count == 1 || count == 5) && !holdsAutoSend) unanswered = session->HoldAutoSend();
+  const client::Result result = unanswered ? *unanswered : session->Client().Transact(request);
   const bool whole = result.Ok() && result.reply.size() == 5 + 2 * static_cast<std::size_t>(count);
   JsonValue json{{"ok", whole},
                  {"port", session->Settings().port.name},
@@ -160,7 +166,10 @@ int RegisterWrite(Context& c, std::string_view operand) {
   const std::uint8_t station = session->Settings().station;
   const client::Result written = session->Client().Write(station, static_cast<std::uint16_t>(*address), raw);
   std::optional<client::Result> back;
-  if (written.Ok() && station != 0) back = session->Client().Read(station, static_cast<std::uint16_t>(*address));
+  if (written.Ok() && station != 0) {
+    if (*address != device::registers::kAutoSend) session->HoldAutoSend();
+    back = session->Client().Read(station, static_cast<std::uint16_t>(*address));
+  }
   const bool verified = back && back->Ok() && back->Value() == raw;
   const bool ok = written.Ok() && (station == 0 || verified);
   std::string why;

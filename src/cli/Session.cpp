@@ -183,6 +183,16 @@ Reading Session::Read(const device::Register& r, bool once) {
   return reading;
 }
 
+std::optional<client::Result> Session::HoldAutoSend() {
+  if (!client_) return std::nullopt;
+  if (autoSend_ && autoSend_->Now() != client::AutoSendHold::State::Unchecked) return std::nullopt;
+  if (autoSend_ == nullptr) {
+    autoSend_ = std::make_unique<client::AutoSendHold>(*client_, connection_.station);
+  }
+  Note(autoSend_->Engage());
+  return autoSend_->Failure();
+}
+
 WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool verify) {
   WriteReport report;
   report.reg = &r;

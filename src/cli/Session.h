@@ -74,6 +74,10 @@ class Session {
   // the session's end puts it back on.
   Reading Read(const device::Register& r, bool once = false);
   WriteReport Write(const device::Register& r, std::uint16_t raw, bool verify);
+  // Holds automatic sending off as the first read does, for reads outside the catalogue (a raw
+  // block of one or five registers has an automatic frame's shape). The look's failure when the
+  // module answers nothing.
+  std::optional<client::Result> HoldAutoSend();
   client::Result WriteFixed(const device::FixedCommand& command);
 
   client::RtuClient& Client() { return *client_; }

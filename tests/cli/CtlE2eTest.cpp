@@ -202,7 +202,9 @@ TEST_F(CtlE2e, ScanFindsTheStationAndRawRegistersReadAndWrite) {
   EXPECT_EQ(write.out, "0x010C  0x0014  written, verified\n");
   const CtlResult bad = Ctl({"register", "write", "0x010C=70000", "--station", "7"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(sim.LoggedFrames("rx ").size(), frames.size() + 2);  // the write and its read-back
+  // The read that shows whether the line echoes (before a run's first write), the write, the
+  // look whether automatic sending is on (before a run's first read) and the read-back.
+  EXPECT_EQ(sim.LoggedFrames("rx ").size(), frames.size() + 4);
 }
 
 TEST_F(CtlE2e, ProvisionGivesThreeModulesConsecutiveStations) {
