@@ -338,8 +338,9 @@ int RunProvision(Context& c) {
       if (!record.empty()) {
         const std::string row =
             CsvRow({c.env.UtcTimestamp(), factory[i].port.name, std::to_string(id.result.Value()),
-                    std::to_string(station), result, detail, temperature, profileName,
-                    Crc32Text(profileText), std::string(version::Version()), operatorName});
+                    std::to_string(station), result, detail, temperature, CsvText(profileName),
+                    Crc32Text(profileText), std::string(version::Version()),
+                    CsvText(operatorName)});
         if (!c.env.AppendFile(record, row, why)) {
           return Failure(c, "file", "cannot append to " + record + ": " + why, kExitFailed);
         }

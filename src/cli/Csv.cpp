@@ -50,6 +50,13 @@ bool PrepareRecord(Environment& env, const std::string& path, const std::string&
   return true;
 }
 
+std::string CsvText(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
+
 std::string Crc32Text(std::string_view text) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const char c : text) {

@@ -23,6 +23,10 @@ std::string CsvRow(const std::vector<std::string>& fields);
 bool PrepareRecord(Environment& env, const std::string& path, const std::string& header,
                    bool excel, std::string& why);
 
+// Text typed by a person (an operator's name, a file name) for a field: one that begins as a
+// spreadsheet formula would (=, +, -, @) gets a leading apostrophe, so that it stays text.
+std::string CsvText(std::string_view text);
+
 // CRC-32 (IEEE 802.3) of text as eight hex digits: the profile's checksum in a record.
 std::string Crc32Text(std::string_view text);
 

@@ -350,6 +350,10 @@ TEST_F(CliTest, ProvisionSetsUpThreeModulesInARowOnOnePort) {
                          cli::Crc32Text("sensor_type=PT100\nbaud=19200\n") + ",[^,]+,\"Wang, Li\"\n")))
       << record;
   EXPECT_EQ(cli::Crc32Text("123456789"), "cbf43926");  // the CRC-32 check value
+  // A name a spreadsheet would take for a formula stays text.
+  EXPECT_EQ(cli::CsvText("=HYPERLINK(\"x\")"), "'=HYPERLINK(\"x\")");
+  EXPECT_EQ(cli::CsvText("@SUM(A1)"), "'@SUM(A1)");
+  EXPECT_EQ(cli::CsvText("Wang Li"), "Wang Li");
 }
 
 TEST_F(CliTest, ProvisionServesSeveralPortsInTurn) {
