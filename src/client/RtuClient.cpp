@@ -164,6 +164,22 @@ Result RtuClient::LearnEcho(std::uint8_t station) {
   return Attempt(read, TimeoutMs(read));
 }
 
+std::optional<Bytes> RtuClient::PopFrame() {
+  while (!buffer_.empty()) {
+    const FrameScan scan = ScanFrame(buffer_);
+    if (scan.kind == FrameScan::Kind::Incomplete) return std::nullopt;
+    if (scan.kind == FrameScan::Kind::Bad) {
+      Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
+      buffer_.erase(buffer_.begin());
+      continue;
+    }
+    Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+    return frame;
+  }
+  return std::nullopt;
+}
+
 Result RtuClient::DrainLate() {
   Result result;
   const LateWindow window = *late_;
@@ -172,15 +188,9 @@ Result RtuClient::DrainLate() {
   const std::uint32_t start = clock_.Ticks();
   while (true) {
     while (!buffer_.empty()) {
-      const FrameScan scan = ScanFrame(buffer_);
-      if (scan.kind == FrameScan::Kind::Incomplete) break;
-      if (scan.kind == FrameScan::Kind::Bad) {
-        Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
-        buffer_.erase(buffer_.begin());
-        continue;
-      }
-      const Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+      const auto popped = PopFrame();
+      if (!popped) break;
+      const Bytes& frame = *popped;
       Trace(TraceEvent::Kind::Late, frame);
       const codec::Fit fit = codec::FitOf(window.request, frame);
       if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal) {
@@ -253,16 +263,8 @@ Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
 
 void RtuClient::CheckAmbiguous(const Bytes& request, Result& result) {
   // Whatever else is already in: a second frame that also answers leaves the answer in doubt.
-  while (!buffer_.empty()) {
-    const FrameScan scan = ScanFrame(buffer_);
-    if (scan.kind == FrameScan::Kind::Incomplete) return;
-    if (scan.kind == FrameScan::Kind::Bad) {
-      Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
-      buffer_.erase(buffer_.begin());
-      continue;
-    }
-    const Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
+  while (const auto popped = PopFrame()) {
+    const Bytes& frame = *popped;
     const codec::Fit fit = codec::FitOf(request, frame);
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Mismatch ||
         (fit == codec::Fit::Copy && IsWrite(request))) {
@@ -357,17 +359,8 @@ bool RtuClient::TakeFrames(const Bytes& request, std::size_t& copies, Result& re
 std::optional<Bytes> RtuClient::NextFrame(std::uint32_t waitMs, Outcome* failure) {
   const std::uint32_t start = clock_.Ticks();
   while (true) {
-    while (!buffer_.empty()) {
-      const FrameScan scan = ScanFrame(buffer_);
-      if (scan.kind == FrameScan::Kind::Incomplete) break;
-      if (scan.kind == FrameScan::Kind::Bad) {
-        Trace(TraceEvent::Kind::Dropped, std::span(buffer_).first(1));
-        buffer_.erase(buffer_.begin());
-        continue;
-      }
-      Bytes frame(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scan.length));
-      Trace(TraceEvent::Kind::Received, frame);
+    if (auto frame = PopFrame()) {
+      Trace(TraceEvent::Kind::Received, *frame);
       return frame;
     }
     const std::uint32_t spent = clock_.Ticks() - start;

@@ -115,6 +115,9 @@ class RtuClient {
   Result Attempt(const Bytes& request, std::uint32_t waitMs);
   void DropStale();
   void Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes);
+  // The next whole frame off the front of buffer_, bytes that start none dropped (traced);
+  // nullopt when what is left is not a whole frame yet.
+  std::optional<Bytes> PopFrame();
   // Waits out the late-reply window of the try that last went unanswered.
   Result DrainLate();
   // A read that shows whether the line echoes, before a first write.
