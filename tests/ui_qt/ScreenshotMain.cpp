@@ -1,9 +1,14 @@
 // Saves pictures of the main window and of the splash as PNG files into the folder given as the
-// first argument: main-window.png and splash.png. The main window is loaded with two simulated
+// first argument: main-window.png, main-window-menu.png (the window's menu open over it, time
+// stamps on; taken from the screen, so only on a real or virtual display) and splash.png. The main window is loaded with two simulated
 // free ports (COM1, COM3) and a few monitor lines, so that it looks as in use.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QThread>
 #include <cstdio>
 
 #include "ui_qt/Artwork.h"
@@ -87,6 +92,29 @@ int main(int argc, char** argv) {
   mainWindow.AppendMonitor("01 03 02 00 FD 79 C5");
   mainWindow.SetText("TC", "25.3");
   bool ok = Save(mainWindow, dir, "main-window.png");
+
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    mainWindow.Model().Command(window::MenuCommand::Timestamps);
+    mainWindow.AppendMonitor("发送: ");
+    mainWindow.AppendMonitor("01 03 00 00 00 01 84 0A");
+    QMenu* menu = mainWindow.CreateMainMenu();
+    menu->popup(mainWindow.mapToGlobal(QPoint(420, 300)));
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(20);
+    }
+    const QRect frame = mainWindow.frameGeometry();
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(
+        0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QString path = dir.filePath(QStringLiteral("main-window-menu.png"));
+    if (screen.save(path, "PNG")) {
+      std::printf("%s\n", qPrintable(path));
+    } else {
+      ok = false;
+    }
+    menu->close();
+    delete menu;
+  }
 
   window::Module1 module{shell};
   ui_qt::QtSplashWindow splash(module, std::make_unique<testsupport::VirtualTimer>(time), [] {});
