@@ -25,6 +25,7 @@ enum class MenuCommand {
   FindModule,
   Timestamps,   // toggle: each logged line starts with the local time
   PauseScroll,  // toggle: the monitor box stays where the user scrolled it
+  RecordToFile,  // toggle: every logged line also goes to a file as it is logged
 };
 
 struct MenuEntry {
@@ -52,6 +53,7 @@ inline constexpr MenuEntry kMainMenu[] = {
     {MenuCommand::FindModule, "查找模块…"},
     {MenuCommand::Timestamps, "时间戳", true, {}, true},
     {MenuCommand::PauseScroll, "暂停滚动", false, {}, true},
+    {MenuCommand::RecordToFile, "连续记录到文件…", false, {}, true},
     {MenuCommand::About, "关于", true},
 };
 

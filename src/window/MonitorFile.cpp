@@ -35,6 +35,8 @@ std::string CauseOf(const std::error_code& error) {
 
 }  // namespace
 
+std::string FileCause(const std::error_code& error) { return CauseOf(error); }
+
 std::string ToCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/Seams.h"
 
@@ -24,6 +25,18 @@ inline constexpr platform::SaveFileQuestion kSaveMonitorQuestion{
     .typeName = "文本文件",
     .typePattern = "*.txt",
 };
+
+// The continuous record of the monitor (连续记录到文件…): every logged line, time-stamped, is
+// appended to the file as it is logged and flushed to the disk before the next one.
+inline constexpr platform::SaveFileQuestion kRecordQuestion{
+    .title = "连续记录到文件",
+    .suggestedName = "监视记录.txt",
+    .typeName = "文本文件",
+    .typePattern = "*.txt",
+};
+
+// A file error in the user's words ("磁盘已满").
+std::string FileCause(const std::error_code& error);
 
 // text with every line end as CR LF.
 std::string ToCrLf(std::string_view text);

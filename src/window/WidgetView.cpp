@@ -33,6 +33,7 @@ std::string WidgetView::Text(std::string_view control) const {
 void WidgetView::AppendMonitor(const std::string& text) {
   const std::string line = model_ ? model_->MonitorLinePrefix() + text : text;
   DrawAppend(line, !model_ || model_->MonitorFollowsEnd());
+  if (model_) model_->RecordLine(text);
   boxLines_ += LineEnds(line) + 1;
   if (boxLines_ > MonitorLog::kBoxLines) {
     monitorLog_.Keep(DrawDropFirstLines(MonitorLog::kDropLines));

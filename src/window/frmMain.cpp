@@ -10,6 +10,7 @@
 #include "window/Layout.h"
 #include "window/MonitorFile.h"
 #include "window/MonitorLog.h"
+#include "platform/Files.h"
 
 namespace window {
 
@@ -165,6 +166,7 @@ void frmMain::Command(MenuCommand command) {
     case MenuCommand::FindModule: FindModule(); break;
     case MenuCommand::Timestamps: timestamps_ = !timestamps_; break;
     case MenuCommand::PauseScroll: pauseScroll_ = !pauseScroll_; break;
+    case MenuCommand::RecordToFile: ToggleRecord(); break;
     default: break;  // the monitor box's own editing
   }
 }
@@ -172,12 +174,46 @@ void frmMain::Command(MenuCommand command) {
 bool frmMain::CommandChecked(MenuCommand command) const {
   if (command == MenuCommand::Timestamps) return timestamps_;
   if (command == MenuCommand::PauseScroll) return pauseScroll_;
+  if (command == MenuCommand::RecordToFile) return recordPath_.has_value();
   return false;
 }
 
 std::string frmMain::MonitorLinePrefix() const {
   if (!timestamps_ || seams_.localClock == nullptr) return {};
   return StampText(seams_.localClock->Now());
+}
+
+void frmMain::ToggleRecord() {
+  if (recordPath_) {
+    const std::string path = *recordPath_;
+    recordPath_.reset();
+    view_.AppendMonitor(std::string(kRecordStoppedText) + path);
+    return;
+  }
+  if (seams_.fileChooser == nullptr) return;
+  const std::optional<std::string> path = seams_.fileChooser->ChooseSaveFile(kRecordQuestion);
+  if (!path) return;
+  const std::string stamp =
+      seams_.localClock != nullptr ? StampText(seams_.localClock->Now()) : std::string();
+  if (const std::error_code error =
+          platform::AppendWhole(*path, stamp + std::string(kRecordStartText) + "\r\n")) {
+    seams_.dialogs.MsgBox("无法写入文件“" + *path + "”: " + FileCause(error),
+                          std::string(kRecordQuestion.title), platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return;
+  }
+  view_.AppendMonitor(std::string(kRecordStartedText) + *path);
+  recordPath_ = *path;
+}
+
+void frmMain::RecordLine(std::string_view text) {
+  if (!recordPath_) return;
+  const std::string stamp =
+      seams_.localClock != nullptr ? StampText(seams_.localClock->Now()) : std::string();
+  if (const std::error_code error = platform::AppendWhole(*recordPath_, stamp + ToCrLf(text) + "\r\n")) {
+    recordPath_.reset();  // first, so that the line below is not recorded
+    view_.AppendMonitor(std::string(kRecordFailedText) + FileCause(error));
+  }
 }
 
 void frmMain::ShowAbout() {

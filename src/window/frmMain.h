@@ -35,7 +35,11 @@
 // selects the port and rate it found, ending with "在 COM3 9600 找到站号 1" or "未找到模块") and
 // 关于 (window/About.h, in an information box titled "关于"); 时间戳 (off at the start: each
 // logged line then starts with the local time to the millisecond, window::StampText) and 暂停滚动
-// (appends go on, the box stays where the user scrolled it) are toggles.
+// (appends go on, the box stays where the user scrolled it) are toggles, as is 连续记录到文件…:
+// it asks for a file, then appends every logged line to it, time-stamped, each flushed to the
+// disk before the next (platform::AppendWhole), with a line in the box at its start and end; a
+// file that cannot be written gives one warning box, a write that fails ends the record with a
+// line that says why.
 //
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
@@ -46,6 +50,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +75,10 @@ inline constexpr std::string_view kPortRefusedText = "串口被占用";
 inline constexpr std::string_view kRateRefusedText = "不支持的波特率";
 inline constexpr std::string_view kSettingRefusedText = "串口设置被拒绝";
 inline constexpr std::string_view kModuleNotFoundText = "未找到模块";
+inline constexpr std::string_view kRecordStartedText = "连续记录到: ";       // + the path
+inline constexpr std::string_view kRecordStoppedText = "连续记录已停止: ";   // + the path
+inline constexpr std::string_view kRecordFailedText = "连续记录已停止, 写入失败: ";  // + cause
+inline constexpr std::string_view kRecordStartText = "连续记录开始";        // the file's first line
 
 struct frmMainSeams {
   serial::SerialLibrary& library;
@@ -117,6 +126,8 @@ class frmMain {
   // whether an append scrolls the box to its end.
   std::string MonitorLinePrefix() const;
   bool MonitorFollowsEnd() const { return !pauseScroll_; }
+  // A line just logged (without its box prefix): to the continuous record when one runs.
+  void RecordLine(std::string_view text);
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }
@@ -139,6 +150,7 @@ class frmMain {
   void ShowAbout();
   void FindModule();
   void DetectionEnded();
+  void ToggleRecord();
   std::string OpenFailureCause(std::int32_t status) const;
 
   MainView& view_;
@@ -153,7 +165,8 @@ class frmMain {
   platform::Subscription detectionEndSubscription_;
   bool findingModule_ = false;
   bool timestamps_ = false;
-  bool pauseScroll_ = false;  // the running detection came from 查找模块…
+  bool pauseScroll_ = false;
+  std::optional<std::string> recordPath_;  // the continuous record's file, while it runs  // the running detection came from 查找模块…
   bool AllowMonitor_ = false;
   bool loaded_ = false;
   bool unloaded_ = false;

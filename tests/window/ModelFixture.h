@@ -36,6 +36,7 @@ class ModelTest : public ::testing::Test {
         .settings = store,
         .pump = pump,
         .appName = "tw17",
+        .fileChooser = &fileChooser,
         .localClock = &localClock,
     });
   }
@@ -68,6 +69,7 @@ class ModelTest : public ::testing::Test {
   MemoryStore store;
   testsupport::VirtualPump pump{time};
   testsupport::VirtualLocalClock localClock{time};
+  apptest::ScriptedFileChooser fileChooser;  // answers nothing unless told
   std::unique_ptr<FakeWindow> window;  // last: destroyed first
 };
 

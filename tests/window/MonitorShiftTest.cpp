@@ -2,6 +2,9 @@
 // the millisecond, in what is saved), a box that shows a bounded window of the log while the log
 // keeps every line since the last CLR (the user's typing included) in a few bytes a line beyond
 // its text, and 暂停滚动.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ModelFixture.h"
@@ -87,6 +90,62 @@ TEST_F(MonitorShiftTest, PauseScrollKeepsAppendingWithoutFollowingTheEnd) {
   window->Model().Command(MenuCommand::PauseScroll);
   window->AppendMonitor("c");
   EXPECT_TRUE(window->LastAppendFollowed());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RecordTest : public MonitorShiftTest {
+ protected:
+  void SetUp() override {
+    MonitorShiftTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("tw17-record-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(RecordTest, EveryLoggedLineIsInTheFileTimeStampedAsSoonAsItIsLogged) {
+  const auto file = dir / "shift.txt";
+  fileChooser.answer = file.string();
+  window->AppendMonitor("before");
+  time.AdvanceBy(1500);
+  window->Model().Command(MenuCommand::RecordToFile);
+  EXPECT_TRUE(window->Model().CommandChecked(MenuCommand::RecordToFile));
+  EXPECT_EQ(ReadFile(file), "2026-12-31 08:00:01.500 连续记录开始\r\n");
+  time.AdvanceBy(250);
+  window->AppendMonitor("发送: \r\n01 03 00 00 00 01 84 0A");
+  // In the file already, with the box's lines untouched (no time stamps asked for there).
+  EXPECT_EQ(ReadFile(file), "2026-12-31 08:00:01.500 连续记录开始\r\n"
+                            "2026-12-31 08:00:01.750 发送: \r\n01 03 00 00 00 01 84 0A\r\n");
+  EXPECT_TRUE(Monitor().ends_with("发送: \r\n01 03 00 00 00 01 84 0A\r\n"));
+  window->Model().Command(MenuCommand::RecordToFile);
+  EXPECT_FALSE(window->Model().CommandChecked(MenuCommand::RecordToFile));
+  window->AppendMonitor("after");
+  EXPECT_EQ(ReadFile(file).find("after"), std::string::npos);
+  EXPECT_EQ(ReadFile(file).find("before"), std::string::npos);
+  EXPECT_TRUE(Monitor().ends_with("连续记录已停止: " + file.string() + "\r\nafter\r\n"));
+}
+
+TEST_F(RecordTest, AFileThatCannotBeWrittenIsToldAndNothingIsRecorded) {
+  fileChooser.answer = (dir / "no such folder" / "shift.txt").string();
+  dialogs.Expect({"无法写入文件“" + *fileChooser.answer + "”: 文件夹不存在", "连续记录到文件",
+                  platform::MsgIcon::Warning});
+  window->Model().Command(MenuCommand::RecordToFile);
+  EXPECT_FALSE(window->Model().CommandChecked(MenuCommand::RecordToFile));
+  window->AppendMonitor("x");
+}
+
+TEST_F(RecordTest, ACancelledChoiceStartsNothing) {
+  window->Model().Command(MenuCommand::RecordToFile);
+  EXPECT_EQ(fileChooser.asked, 1);
+  EXPECT_FALSE(window->Model().CommandChecked(MenuCommand::RecordToFile));
 }
 
 }  // namespace
