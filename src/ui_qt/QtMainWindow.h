@@ -39,16 +39,6 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   QtMainWindow(const QtMainWindow&) = delete;
   QtMainWindow& operator=(const QtMainWindow&) = delete;
 
-  // The model's objects, as tests and tools reach them.
-  serial::cComm* oComm() { return Model().oComm(); }
-  platform::Timer& Timer1() { return Model().Timer1(); }
-  platform::Timer& timerPCComm() { return Model().timerPCComm(); }
-  device::Protocol* Protocol() { return Model().Protocol(); }
-  detect::DetectionController* Detection() { return Model().Detection(); }
-  bool AllowMonitor() const { return Model().AllowMonitor(); }
-
-  // Loads the model (once) and shows the window.
-  void ShowWindow() { Model().ShowWindow(); }
 
   // The window's menu (window::kMainMenu) as the form's context menu shows it; the caller owns it.
   QMenu* CreateMainMenu();

@@ -51,8 +51,6 @@ class Win32MainWindow final : public window::WidgetView {
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
-  // Loads the model (once) and shows the window.
-  void ShowWindow() { Model().ShowWindow(); }
   // Called once the window has been destroyed (closed by the user or the program).
   void OnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
 

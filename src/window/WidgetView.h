@@ -42,6 +42,15 @@ class WidgetView : public MainView {
 
   frmMain& Model() { return *model_; }
   const frmMain& Model() const { return *model_; }
+  // Loads the model (once) and shows the window.
+  void ShowWindow() { model_->ShowWindow(); }
+  // The model's objects, as tests and tools reach them.
+  serial::cComm* oComm() { return model_->oComm(); }
+  platform::Timer& Timer1() { return model_->Timer1(); }
+  platform::Timer& timerPCComm() { return model_->timerPCComm(); }
+  device::Protocol* Protocol() { return model_->Protocol(); }
+  detect::DetectionController* Detection() { return model_->Detection(); }
+  bool AllowMonitor() const { return model_->AllowMonitor(); }
 
   // device::View and MainView, by the rules.
   std::string Text(std::string_view control) const final;

@@ -36,13 +36,6 @@ class FakeWindow final : public window::WidgetView {
   explicit FakeWindow(window::frmMainSeams seams);
   ~FakeWindow() override { ReleaseModel(); }
 
-  serial::cComm* oComm() { return Model().oComm(); }
-  platform::Timer& Timer1() { return Model().Timer1(); }
-  platform::Timer& timerPCComm() { return Model().timerPCComm(); }
-  device::Protocol* Protocol() { return Model().Protocol(); }
-  detect::DetectionController* Detection() { return Model().Detection(); }
-  bool AllowMonitor() const { return Model().AllowMonitor(); }
-  void ShowWindow() { Model().ShowWindow(); }
   // The user closes the window.
   void close() { Model().Unload(); }
 
