@@ -186,6 +186,9 @@ Result RtuClient::DrainLate() {
   late_.reset();
   Trace(TraceEvent::Kind::LateWindow, {});
   const std::uint32_t start = clock_.Ticks();
+  const std::uint32_t endsIn = window.sentTick + 2 * window.ms - start;
+  const std::uint32_t waitMs = endsIn > 2 * window.ms ? 0 : endsIn;  // already past: no wait
+  int replies = 0;
   while (true) {
     while (!buffer_.empty()) {
       const auto popped = PopFrame();
@@ -195,11 +198,13 @@ Result RtuClient::DrainLate() {
       const codec::Fit fit = codec::FitOf(window.request, frame);
       if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal) {
         lateAnswer_ = LateAnswer{window.request, clock_.Ticks() - window.sentTick};
+        ++replies;
       }
     }
+    if (replies >= window.pending) break;  // every try's reply is in
     const std::uint32_t spent = clock_.Ticks() - start;
-    if (spent >= window.ms) break;
-    const int n = ReadInto(window.ms - spent);
+    if (spent >= waitMs) break;
+    const int n = ReadInto(waitMs - spent);
     if (n < 0) {
       result.outcome = n == serial::kSioDeviceGone ? Outcome::PortLost : Outcome::PortError;
       return result;
@@ -228,7 +233,13 @@ Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
     result.echoOnly = copies > 0;
     result.outcome = Outcome::NoAnswer;
     // Its answer may yet come: another request waits it out first.
-    late_ = LateWindow{request, sentTick_, waitMs};
+    if (late_ && late_->request == request) {
+      late_->sentTick = sentTick_;
+      late_->ms = waitMs;
+      ++late_->pending;
+    } else {
+      late_ = LateWindow{request, sentTick_, waitMs, 1};
+    }
     return result;
   }
   if (isRead) {
@@ -258,6 +269,12 @@ Result RtuClient::Await(const Bytes& request, std::uint32_t waitMs) {
     }
   }
   if (result.outcome == Outcome::Ok || result.outcome == Outcome::Exception) CheckAmbiguous(request, result);
+  // After tries that went unanswered, the answer taken may be an earlier try's late one, and
+  // this try's own may still come: it is waited out like theirs.
+  if (late_ && late_->request == request) {
+    late_->sentTick = sentTick_;
+    late_->ms = std::max(late_->ms, waitMs);
+  }
   return result;
 }
 

@@ -7,7 +7,8 @@
 // - bytes waiting before a request is sent are dropped (reported as stale);
 // - after a try went unanswered, its answer may still be on the way: before another request
 //   whose answer it could pass for (same station, same function) goes out, the client waits
-//   out a late-reply window as long as that try's time-out, and drops and reports what arrives (a
+//   out a late-reply window up to twice the time-out after the last try (shorter when every try's
+//   reply has come), and drops and reports what arrives (a
 //   late answer is named in the failure). A retry sends the same request again, so an earlier
 //   try's late answer is still an answer to it. A reply later than
 //   two time-outs after its request is beyond what the client waits for;
@@ -143,10 +144,13 @@ class RtuClient {
   codec::EchoKnowledge echo_;
   std::uint32_t sentTick_ = 0;   // when the last request went out
   std::uint64_t requestUs_ = 0;  // its line time
+  // Tries of one request whose replies may still come: the last try went out at sentTick,
+  // each reply is waited for up to twice the time-out after its try.
   struct LateWindow {
     Bytes request;
     std::uint32_t sentTick = 0;
     std::uint32_t ms = 0;
+    int pending = 0;
   };
   std::optional<LateWindow> late_;  // an unanswered try whose answer may still come
   struct LateAnswer {

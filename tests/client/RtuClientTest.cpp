@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,3 +350,75 @@ TEST_F(RtuClientTest, NextFrameTakesUnaskedFramesWhole) {
 }
 
 }  // namespace
+
+namespace campaign {
+
+// A misbehaving far end, hundreds of reads each: the value of register a is 0x1000 + a, so a
+// value taken from another register's reply, a late reply or an echo is seen at once. Counts
+// wrong values (an Ok read whose value is not its register's) and false successes (an Ok
+// write from an echo alone); both must be 0.
+struct Tally {
+  int reads = 0, ok = 0, wrong = 0, falseSuccess = 0;
+};
+
+Bytes ValueReply(const Bytes& request) {
+  const int address = (request[2] << 8) | request[3];
+  const int value = 0x1000 + address;
+  Bytes frame{request[0], 0x03, 0x02, static_cast<std::uint8_t>(value >> 8),
+              static_cast<std::uint8_t>(value & 0xFF)};
+  codec::AppendCRC(frame);
+  return frame;
+}
+
+TEST_F(RtuClientTest, CampaignLateAndTwiceSentAnswersGiveNoWrongValue) {
+  std::mt19937 rng(20261231);
+  for (const char* scenario : {"late 0.3-1.5 s", "answers twice"}) {
+    const bool late = std::string(scenario).starts_with("late");
+    peer->OnReceive([&, late](const Bytes& r) {
+      if (r[1] != 0x03) return;
+      const Bytes reply = ValueReply(r);
+      if (late) {
+        peer->SendAfter(300 + rng() % 1201, reply);
+      } else {
+        peer->Send(reply);
+        peer->SendAfter(4, reply);
+      }
+    });
+    client::RtuClient c(port, time);
+    Tally t;
+    for (int i = 0; i < 300; ++i) {
+      const auto address = static_cast<std::uint16_t>(rng() % 40);
+      const auto result = c.Read(1, address);
+      ++t.reads;
+      if (result.Ok()) {
+        ++t.ok;
+        if (result.Value() != 0x1000 + address) ++t.wrong;
+      }
+    }
+    std::printf("campaign %s: %d reads, %d answered, %d wrong values\n", scenario, t.reads, t.ok,
+                t.wrong);
+    EXPECT_EQ(t.wrong, 0) << scenario;
+    EXPECT_GT(t.ok, 0) << scenario;
+    time.AdvanceBy(10000);
+    c.NextFrame(0);
+  }
+}
+
+TEST_F(RtuClientTest, CampaignAnEchoingAdapterWithNoModuleGivesNoFalseSuccess) {
+  Answer([](std::size_t, const Bytes& r) { return r; });
+  client::RtuClient c(port, time, {.timeoutMs = 100, .retries = 0});
+  Tally t;
+  for (int i = 0; i < 200; ++i) {
+    const auto write = c.Write(1, static_cast<std::uint16_t>(i % 40), static_cast<std::uint16_t>(i));
+    if (write.Ok()) ++t.falseSuccess;
+    const auto read = c.Read(1, static_cast<std::uint16_t>(i % 40));
+    ++t.reads;
+    if (read.Ok()) ++t.wrong;
+  }
+  std::printf("campaign echo, no module: 200 writes, %d false successes; %d reads, %d wrong\n",
+              t.falseSuccess, t.reads, t.wrong);
+  EXPECT_EQ(t.falseSuccess, 0);
+  EXPECT_EQ(t.wrong, 0);
+}
+
+}  // namespace campaign
