@@ -10,7 +10,8 @@ namespace window {
 
 inline constexpr std::string_view kAboutTitle = "关于";
 inline constexpr std::string_view kProgramTitle = "TW17 调试软件";
-inline constexpr std::string_view kLicenceText = "许可: 见随程序提供的许可文件";
+// The licence the programs ship with (LICENSE; the Windows version resource says the same).
+inline constexpr std::string_view kLicenceText = "许可: MIT 许可证 (见随程序提供的 LICENSE 文件)";
 
 // The keys and menu entries, one a line.
 std::string KeysHelpText();

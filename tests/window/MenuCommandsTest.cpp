@@ -190,7 +190,7 @@ TEST_F(MenuCommandsTest, AboutTellsVersionSettingsAndEveryKeyAndEntry) {
   window->Model().Command(MenuCommand::About);
   EXPECT_NE(text.find("版本: " + std::string(version::Version())), std::string::npos);
   EXPECT_NE(text.find("构建日期: " + std::string(version::BuildDate())), std::string::npos);
-  EXPECT_NE(text.find("许可"), std::string::npos);
+  EXPECT_NE(text.find("许可: MIT"), std::string::npos);
   for (const window::MenuEntry& entry : window::kMainMenu) {
     EXPECT_NE(text.find(std::string(entry.text).substr(0, 6)), std::string::npos) << entry.text;
   }
