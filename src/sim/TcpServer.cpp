@@ -17,33 +17,13 @@
 #include <utility>
 
 #include "codec/FrameCodec.h"
+#include "codec/Mbap.h"
 #include "sim/ServeLog.h"
 
 namespace sim {
 namespace {
 
 constexpr Nanos kMillisecond = 1'000'000;
-constexpr std::size_t kMbapHeader = 7;
-
-std::uint16_t Word(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
-
-void PutWord(Bytes& out, std::size_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-Bytes Mbap(std::uint16_t transaction, std::uint8_t unit, std::span<const std::uint8_t> pdu) {
-  Bytes out;
-  PutWord(out, transaction);
-  PutWord(out, 0);
-  PutWord(out, pdu.size() + 1);
-  out.push_back(unit);
-  out.insert(out.end(), pdu.begin(), pdu.end());
-  return out;
-}
-
 HostLine HostLineOf(const LineSettings& line) {
   HostLine host;
   host.baud = line.baud;
@@ -86,20 +66,20 @@ class TcpServer::Session final : public OutboundWire::Sink {
       return true;
     }
     fromClient_.insert(fromClient_.end(), bytes.begin(), bytes.end());
-    while (fromClient_.size() >= kMbapHeader) {
-      const std::size_t length = Word(fromClient_, 4);
-      if (length < 2 || length > 254) {
+    while (const auto header = codec::ReadMbapHeader(fromClient_)) {
+      if (codec::BadLength(*header)) {
         log_ << "mbap rx broken header: " << codec::GetHEXString(fromClient_) << '\n';
         return false;
       }
-      if (fromClient_.size() < 6 + length) break;
-      const Bytes frame(fromClient_.begin(), fromClient_.begin() + static_cast<long>(6 + length));
-      fromClient_.erase(fromClient_.begin(), fromClient_.begin() + static_cast<long>(6 + length));
+      if (fromClient_.size() < header->FrameLength()) break;
+      const auto end = fromClient_.begin() + static_cast<long>(header->FrameLength());
+      const Bytes frame(fromClient_.begin(), end);
+      fromClient_.erase(fromClient_.begin(), end);
       log_ << "mbap rx " << codec::GetHEXString(frame) << '\n';
-      if (Word(frame, 2) != 0) continue;  // not Modbus: a gateway ignores it
+      if (header->protocol != 0) continue;  // not Modbus: a gateway ignores it
       Bytes rtu(frame.begin() + 6, frame.end());  // unit, PDU
       codec::AppendCRC(rtu);
-      pending_.push_back({Word(frame, 0), frame[6], frame[7],
+      pending_.push_back({header->transaction, header->unit, frame[7],
                           now + static_cast<Nanos>(options_.gatewayTimeoutMs) * kMillisecond});
       link.Hear(rtu, now, host);
     }
@@ -112,7 +92,7 @@ class TcpServer::Session final : public OutboundWire::Sink {
       const Pending p = pending_.front();
       pending_.pop_front();
       const std::array<std::uint8_t, 2> pdu{static_cast<std::uint8_t>(p.function | 0x80), 0x0B};
-      const Bytes mbap = Mbap(p.transaction, p.unit, pdu);
+      const Bytes mbap = codec::MbapFrame(p.transaction, p.unit, pdu);
       log_ << "gateway: unit " << int{p.unit} << " did not answer, exception 0B\n";
       SendToClient(mbap, "mbap tx ");
     }
@@ -196,7 +176,7 @@ class TcpServer::Session final : public OutboundWire::Sink {
     }
     const Pending p = pending_.front();
     pending_.pop_front();
-    const Bytes mbap = Mbap(p.transaction, p.unit, std::span<const std::uint8_t>(rtu).subspan(1, rtu.size() - 3));
+    const Bytes mbap = codec::MbapFrame(p.transaction, p.unit, std::span<const std::uint8_t>(rtu).subspan(1, rtu.size() - 3));
     if (options_.dropAfter > 0 && !dropped_ && answered_ == options_.dropAfter + 1) {
       dropped_ = true;
       send(fd_, mbap.data(), mbap.size() / 2, MSG_NOSIGNAL);

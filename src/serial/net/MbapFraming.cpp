@@ -2,37 +2,16 @@
 
 #include <algorithm>
 
+#include "codec/Mbap.h"
 #include "codec/RtuFrames.h"
 
 namespace serial::net {
 namespace {
 
-std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-void PutWord(codec::Bytes& out, std::size_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
 // The shortest RTU request the tool writes: station, function, four data bytes, CRC.
 constexpr std::size_t kRequestLength = 8;
 
 }  // namespace
-
-codec::Bytes WrapInMbap(std::span<const std::uint8_t> rtu, std::uint16_t transaction,
-                        std::uint8_t unit) {
-  const std::span<const std::uint8_t> pdu = rtu.subspan(1, rtu.size() - 3);
-  codec::Bytes mbap;
-  mbap.reserve(kMbapHeaderLength + pdu.size());
-  PutWord(mbap, transaction);
-  PutWord(mbap, 0);
-  PutWord(mbap, pdu.size() + 1);
-  mbap.push_back(unit);
-  mbap.insert(mbap.end(), pdu.begin(), pdu.end());
-  return mbap;
-}
 
 void MbapFraming::FromTool(std::span<const std::uint8_t> bytes, codec::Bytes& wire) {
   fromTool_.insert(fromTool_.end(), bytes.begin(), bytes.end());
@@ -51,7 +30,7 @@ void MbapFraming::FromTool(std::span<const std::uint8_t> bytes, codec::Bytes& wi
     const std::uint8_t unit = unit_.value_or(rtu[0]);
     const std::uint16_t transaction = nextTransaction_++;
     if (nextTransaction_ == 0) nextTransaction_ = 1;
-    const codec::Bytes mbap = WrapInMbap(rtu, transaction, unit);
+    const codec::Bytes mbap = codec::MbapFrame(transaction, unit, rtu.subspan(1, rtu.size() - 3));
     Trace("mbap tx", mbap);
     wire.insert(wire.end(), mbap.begin(), mbap.end());
     pending_.push_back({transaction, rtu[0], unit});
@@ -65,43 +44,38 @@ bool MbapFraming::FromNetwork(std::span<const std::uint8_t> bytes, codec::Bytes&
   (void)reply;
   fromNetwork_.insert(fromNetwork_.end(), bytes.begin(), bytes.end());
   std::size_t at = 0;
-  while (fromNetwork_.size() - at >= kMbapHeaderLength) {
+  while (true) {
     const std::span<const std::uint8_t> rest(fromNetwork_.data() + at, fromNetwork_.size() - at);
-    const std::size_t length = Word(rest, 4);
-    if (length < 2 || length > kMbapMaxLength) {
+    const std::optional<codec::MbapHeader> header = codec::ReadMbapHeader(rest);
+    if (!header) break;
+    if (codec::BadLength(*header)) {
       Trace("mbap broken (no MBAP header)", rest);
       fromNetwork_.clear();
       return false;
     }
-    const std::size_t total = 6 + length;
-    if (rest.size() < total) break;
-    Deliver(rest.first(total), forTool);
-    at += total;
+    if (rest.size() < header->FrameLength()) break;
+    Deliver(*header, rest.first(header->FrameLength()), forTool);
+    at += header->FrameLength();
   }
   fromNetwork_.erase(fromNetwork_.begin(), fromNetwork_.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
 }
 
-void MbapFraming::Deliver(std::span<const std::uint8_t> mbap, codec::Bytes& forTool) {
-  const std::uint16_t transaction = Word(mbap, 0);
-  const std::uint8_t unit = mbap[6];
+void MbapFraming::Deliver(const codec::MbapHeader& header, std::span<const std::uint8_t> mbap,
+                          codec::Bytes& forTool) {
   const auto match = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
-    return p.transaction == transaction && p.unit == unit;
+    return p.transaction == header.transaction && p.unit == header.unit;
   });
-  if (Word(mbap, 2) != 0 || match == pending_.end()) {
+  if (header.protocol != 0 || match == pending_.end()) {
     Trace("mbap dropped (not our transaction)", mbap);
     return;
   }
   Trace("mbap rx", mbap);
-  const std::uint8_t station = match->station;
+  codec::Bytes frame{match->station};
   pending_.erase(match);
-  const std::size_t start = forTool.size();
-  forTool.push_back(station);
-  forTool.insert(forTool.end(), mbap.begin() + kMbapHeaderLength, mbap.end());
-  codec::Bytes frame(forTool.begin() + static_cast<std::ptrdiff_t>(start), forTool.end());
+  frame.insert(frame.end(), mbap.begin() + codec::kMbapHeaderLength, mbap.end());
   codec::AppendCRC(frame);
-  forTool.push_back(frame[frame.size() - 2]);
-  forTool.push_back(frame[frame.size() - 1]);
+  forTool.insert(forTool.end(), frame.begin(), frame.end());
 }
 
 }  // namespace serial::net

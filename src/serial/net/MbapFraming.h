@@ -18,16 +18,10 @@
 #include <deque>
 #include <optional>
 
+#include "codec/Mbap.h"
 #include "serial/net/LinkFraming.h"
 
 namespace serial::net {
-
-inline constexpr std::size_t kMbapHeaderLength = 7;
-inline constexpr std::size_t kMbapMaxLength = 254;  // unit + PDU of at most 253 bytes
-
-// The MBAP frame of one RTU frame (its CRC dropped; rtu is at least station, function, CRC).
-codec::Bytes WrapInMbap(std::span<const std::uint8_t> rtu, std::uint16_t transaction,
-                        std::uint8_t unit);
 
 class MbapFraming final : public LinkFraming {
  public:
@@ -45,7 +39,8 @@ class MbapFraming final : public LinkFraming {
     std::uint8_t station;
     std::uint8_t unit;
   };
-  void Deliver(std::span<const std::uint8_t> mbap, codec::Bytes& forTool);
+  void Deliver(const codec::MbapHeader& header, std::span<const std::uint8_t> mbap,
+               codec::Bytes& forTool);
 
   std::optional<std::uint8_t> unit_;
   std::uint16_t nextTransaction_ = 1;
