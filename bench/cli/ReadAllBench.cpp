@@ -37,7 +37,6 @@ double ReadAllVirtualMs(std::uint32_t replyDelayMs) {
   testsupport::SimModulePeer peer(time, library, 1, model);
   peer.SetReplyDelayMs(replyDelayMs);
   clitest::FakeEnvironment env(time, library);
-  env.ports = {1};
   const std::vector<std::string> args{"read", "all"};
   const auto start = time.Now();
   if (cli::Run(args, env) != 0) std::fprintf(stderr, "read all failed: %s\n", env.err.str().c_str());

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Ports.h"
 #include "cli/Output.h"
 #include "cli/Profile.h"
 #include "cli/Session.h"
@@ -29,18 +30,24 @@ int RunPorts(Context& c) {
   if (c.json) {
     JsonValue list = JsonValue::array();
     for (const auto& port : ports) {
-      list.push_back({{"name", port.name}, {"number", port.number}, {"device", port.device}});
+      list.push_back({{"name", port.name}, {"number", port.number}, {"device", port.device},
+                      {"description", port.description}});
     }
     c.env.Out() << JsonLine({{"ok", true}, {"ports", list}});
     return kExitOk;
   }
-  if (ports.empty()) c.env.Out() << "(no serial port can be opened)\n";
+  if (ports.empty()) c.env.Out() << "(no serial port is present)\n";
   for (const auto& port : ports) {
     std::string name = port.name;
     if (name.size() < 8) name.resize(8, ' ');
-    c.env.Out() << name << port.device << "\n";
+    const bool more = !port.description.empty() && port.description != port.device;
+    c.env.Out() << name << port.device << (more ? "  " + port.description : "") << "\n";
   }
-  return kExitOk;
+  const auto problems = c.env.Library().MapProblems();
+  for (const auto& problem : problems) {
+    c.env.Err() << "tw17ctl ports: " << ExplainMapProblem(problem) << "\n";
+  }
+  return problems.empty() ? kExitOk : kExitUsage;
 }
 
 int RunNames(Context& c) {
@@ -308,8 +315,13 @@ int RunDetect(Context& c) {
   if (!line) return UsageError(c, why);
   std::vector<PortInfo> ports;
   if (const auto port = c.args.Get("port")) {
-    const auto info = c.env.ResolvePort(*port, why);
-    if (!info) return UsageError(c, why);
+    int status = kExitUsage;
+    const auto info = c.env.ResolvePort(*port, why, &status);
+    if (!info) {
+      if (status == kExitUsage) return UsageError(c, why);
+      c.env.Err() << "tw17ctl detect: " << why << "\n";
+      return status;
+    }
     ports.push_back(*info);
   } else {
     ports = c.env.Ports();

@@ -233,14 +233,9 @@ int RunProvision(Context& c) {
     Args one = c.args;
     one.options.erase("port");
     if (!name.empty()) one.options["port"] = {name};
-    std::string why;
-    auto connection = ConnectionFrom(one, c.env, why);
-    if (!connection) return UsageError(c, why);
-    auto session = std::make_unique<Session>(c.env, *connection);
-    if (!session->Open(why)) {
-      c.env.Err() << "tw17ctl provision: " << why << "\n";
-      return kExitUsage;
-    }
+    Context oneContext{c.env, one, c.json};
+    std::unique_ptr<Session> session;
+    if (const auto failed = OpenSession(oneContext, session)) return *failed;
     sessions.push_back(std::move(session));
   }
   if (!c.json) {

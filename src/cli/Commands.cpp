@@ -262,14 +262,20 @@ int Failure(Context& c, std::string_view code, const std::string& why, int statu
   return status;
 }
 
-std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
-                               std::uint8_t stationDefault) {
+OpenOutcome OpenSession(Context& c, std::unique_ptr<Session>& session,
+                        std::uint8_t stationDefault) {
   std::string why;
-  auto connection = ConnectionFrom(c.args, c.env, why, stationDefault);
-  if (!connection) return UsageError(c, why);
+  int status = kExitUsage;
+  auto connection = ConnectionFrom(c.args, c.env, why, stationDefault, &status);
+  if (!connection) {
+    if (status == kExitUsage) return {UsageError(c, why), serial::OpenCause::None};
+    return {Failure(c, "port", why, status), serial::OpenCause::Missing};
+  }
   session = std::make_unique<Session>(c.env, *connection);
-  if (!session->Open(why)) return Failure(c, "port", why, kExitUsage);
-  return std::nullopt;
+  if (!session->Open(why)) {
+    return {Failure(c, "port", why, session->OpenFailureStatus()), session->OpenCause()};
+  }
+  return {};
 }
 
 int Run(std::span<const std::string> argv, Environment& env) {

@@ -64,9 +64,20 @@ int UsageErrors(Context& c, const std::vector<std::string>& whys, const std::str
 // {"ok": false, "error": {"code": code, "message": why}}. Returns status.
 int Failure(Context& c, std::string_view code, const std::string& why, int status);
 
+// What OpenSession did: nothing to say when the session is open; otherwise the exit status
+// (kExitUsage for bad options, kExitPort for a port that cannot be opened) and, for a port
+// that did not open, why (missing, busy, permission, ...). Reads as the status it holds, so
+// `if (const auto failed = OpenSession(c, s)) return *failed;`.
+struct OpenOutcome {
+  std::optional<int> status;
+  serial::OpenCause cause = serial::OpenCause::None;
+  explicit operator bool() const { return status.has_value(); }
+  int operator*() const { return *status; }
+};
+
 // Opens the session the common options name (stationDefault without --station). On failure
-// prints why and gives the exit status (2: bad options, or a port that does not open).
-std::optional<int> OpenSession(Context& c, std::unique_ptr<Session>& session,
-                               std::uint8_t stationDefault = 1);
+// prints why.
+OpenOutcome OpenSession(Context& c, std::unique_ptr<Session>& session,
+                        std::uint8_t stationDefault = 1);
 
 }  // namespace cli

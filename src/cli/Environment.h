@@ -17,9 +17,10 @@
 namespace cli {
 
 struct PortInfo {
-  int number = 0;         // the library's port number
-  std::string name;       // "COM3"
-  std::string device;     // "/dev/ttyUSB0", "\\.\COM3"; "" when unknown
+  int number = 0;           // the library's port number
+  std::string name;         // "COM3"
+  std::string device;       // "/dev/ttyUSB0", "\\.\COM3"; "" when unknown
+  std::string description;  // the adapter, as the window's tip shows it; "" when none
 };
 
 class Environment {
@@ -36,10 +37,13 @@ class Environment {
   // UTC in ISO 8601 with milliseconds and its zone: "2026-12-31T08:30:00.123Z".
   virtual std::string UtcTimestamp() const = 0;
 
-  // The ports as the window lists them: every number 1..100 the library can open, in order.
-  virtual std::vector<PortInfo> Ports() = 0;
-  // The port that "COM3", "3" or a device path names; nullopt with why when none.
-  virtual std::optional<PortInfo> ResolvePort(const std::string& text, std::string& why) = 0;
+  // The ports as the window lists them (the library's listing): every port present, whether
+  // or not it can be opened now, in order. (cli/Ports.cpp, over Library().)
+  std::vector<PortInfo> Ports();
+  // The port that "COM3", "3" or a device path names; nullopt with why when none, and the
+  // exit status that goes with it in status (kExitPort for a port that is not there,
+  // kExitUsage for text that names no port at all).
+  std::optional<PortInfo> ResolvePort(const std::string& text, std::string& why, int* status = nullptr);
 
   // Text files, UTF-8. false with why when they cannot be read or written. ReadFile reads only
   // a regular file of at most kMaxTextFileBytes; WriteFile replaces a file whole or leaves it
@@ -63,5 +67,6 @@ inline constexpr std::size_t kMaxTextFileBytes = 1 << 20;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // refused, no answer, verification failed, port lost
 inline constexpr int kExitUsage = 2;   // bad command line or input; nothing was sent
+inline constexpr int kExitPort = 3;    // the port cannot be opened (absent, held, not permitted)
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/Ports.h"
 #include "detect/DetectionController.h"
 #include "serial/Global.h"
 
@@ -40,7 +41,10 @@ std::optional<client::Line> LineFrom(const Args& args, std::string& why) {
 }
 
 std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std::string& why,
-                                         std::uint8_t stationDefault) {
+                                         std::uint8_t stationDefault, int* status) {
+  int ignored = 0;
+  int& fail = status != nullptr ? *status : ignored;
+  fail = kExitUsage;
   Connection c;
   const auto line = LineFrom(args, why);
   if (!line) return std::nullopt;
@@ -71,19 +75,33 @@ std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std
     c.client.retries = static_cast<int>(*n);
   }
   c.trace = args.Has("trace");
+  // A mistyped entry of the port variable could make another port the one meant.
+  const auto mapProblem = [&env, &why] {
+    const auto problems = env.Library().MapProblems();
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      why += (i ? "\n" : "") + ExplainMapProblem(problems[i]);
+    }
+    return !problems.empty();
+  };
   if (const auto port = args.Get("port")) {
-    const auto info = env.ResolvePort(*port, why);
+    const auto info = env.ResolvePort(*port, why, &fail);
     if (!info) return std::nullopt;
+    if (mapProblem()) {
+      fail = kExitUsage;
+      return std::nullopt;
+    }
     c.port = *info;
     return c;
   }
   const auto ports = env.Ports();
+  if (mapProblem()) return std::nullopt;
   if (ports.size() == 1) {
     c.port = ports.front();
     return c;
   }
   if (ports.empty()) {
-    why = "no serial port can be opened here; connect the adapter, or name it with --port";
+    why = "no serial port is present; connect the adapter, or name it with --port";
+    fail = kExitPort;
     return std::nullopt;
   }
   why = "several ports are present; name one with --port (";
@@ -123,11 +141,21 @@ void Session::Note(const std::string& line) {
 }
 
 bool Session::Open(std::string& why) {
+  openCause_ = serial::OpenCause::None;
+  openStatus_ = kExitOk;
   const client::OpenStatus status = port_.Open(connection_.line);
   if (status != client::OpenStatus::Opened) {
+    std::string cause = client::Explain(status);
+    if (status == client::OpenStatus::NotPresent) {
+      const serial::OpenFailure failure = env_.Library().LastOpenFailure();
+      openCause_ = failure.cause == serial::OpenCause::None ? serial::OpenCause::Failed
+                                                            : failure.cause;
+      cause = ExplainOpenFailure(failure);
+    }
+    openStatus_ = status == client::OpenStatus::BadRate ? kExitUsage : kExitPort;
     why = "cannot open " + connection_.port.name +
           (connection_.port.device.empty() ? "" : " (" + connection_.port.device + ")") + ": " +
-          client::Explain(status);
+          cause;
     return false;
   }
   client_ = std::make_unique<client::RtuClient>(port_, env_.Clock(), connection_.client);

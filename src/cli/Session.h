@@ -31,10 +31,12 @@ struct Connection {
 
 // The line options alone (--baud, --parity, --stop); nullopt with why on a bad value.
 std::optional<client::Line> LineFrom(const Args& args, std::string& why);
-// Every common option. Without --port the only port present is taken; with none or several
-// that is a usage error. stationDefault applies without --station.
+// Every common option. Without --port the only port present is taken; several are a usage
+// error, none a port error. stationDefault applies without --station. On failure status is the
+// exit status that goes with why: kExitUsage for the command line and the port variable,
+// kExitPort for a port that is not there.
 std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std::string& why,
-                                         std::uint8_t stationDefault = 1);
+                                         std::uint8_t stationDefault = 1, int* status = nullptr);
 
 // One register read, decoded.
 struct Reading {
@@ -64,8 +66,13 @@ class Session {
   Session(Environment& env, Connection connection);
   ~Session();
 
-  // Opens the port; false with why (the port does not exist, is held, refuses its settings).
+  // Opens the port; false with why (the port is absent, held, not permitted, no serial device,
+  // or refuses its settings). OpenCause() then tells which (None for refused settings).
   bool Open(std::string& why);
+  serial::OpenCause OpenCause() const { return openCause_; }
+  // The exit status of the last failed Open: kExitUsage for a rate the library cannot set (a
+  // bad --baud), kExitPort otherwise.
+  int OpenFailureStatus() const { return openStatus_; }
   // New line settings for the open port.
   bool SetLine(const client::Line& line, std::string& why);
 
@@ -101,6 +108,8 @@ class Session {
   std::unique_ptr<client::RtuClient> client_;
   std::unique_ptr<client::AutoSendHold> autoSend_;
   void Note(const std::string& line);
+  serial::OpenCause openCause_ = serial::OpenCause::None;
+  int openStatus_ = kExitOk;
 };
 
 // Where the window's detection finds a module on an open session's port: the rates 300 to

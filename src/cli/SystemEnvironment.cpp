@@ -12,17 +12,10 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "platform/LocalTime.h"
 #include "platform/SteadyTickClock.h"
 #include "platform/Utf8Path.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "serial/win32/Win32SerialLibrary.h"
-#else
-#include "serial/posix/PortMap.h"
-#include "serial/posix/PosixSerialLibrary.h"
-#endif
+#include "serial/SystemSerialLibrary.h"
 
 namespace cli {
 
@@ -35,24 +28,17 @@ extern "C" void OnInterrupt(int) { gInterrupted = true; }
 class SystemEnvironment final : public Environment {
  public:
   SystemEnvironment() {
+    // Each ends a command as Ctrl-C does: the port is closed, its lock and exclusive mode
+    // given back, and the record's last line written whole.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-#ifdef _WIN32
-    // The labels are UTF-8; a console shows them so only in that code page.
-    SetConsoleOutputCP(CP_UTF8);
-#else
-    entries_ = serial::PortMap::FromEnvironment().Entries();
+#ifdef SIGHUP
+    std::signal(SIGHUP, OnInterrupt);
 #endif
   }
 
   serial::SerialLibrary& Library() override {
-    if (!library_) {
-#ifdef _WIN32
-      library_ = std::make_unique<serial::Win32SerialLibrary>();
-#else
-      library_ = std::make_unique<serial::PosixSerialLibrary>(serial::PortMap(entries_));
-#endif
-    }
+    if (!library_) library_ = serial::MakeSystemSerialLibrary();
     return *library_;
   }
 
@@ -73,60 +59,6 @@ class SystemEnvironment final : public Environment {
 
   std::string Timestamp() const override { return Stamp(false); }
   std::string UtcTimestamp() const override { return Stamp(true); }
-
-  std::vector<PortInfo> Ports() override {
-    std::vector<PortInfo> ports;
-    serial::SerialLibrary& library = Library();
-    for (int number = 1; number <= 100; ++number) {
-      if (!Mapped(number)) continue;
-      if (library.sio_open(number) == 0) ports.push_back(Info(number));
-      library.sio_close(number);
-    }
-    return ports;
-  }
-
-  std::optional<PortInfo> ResolvePort(const std::string& text, std::string& why) override {
-    std::string digits = text;
-    if (digits.size() > 3 && (digits.rfind("COM", 0) == 0 || digits.rfind("com", 0) == 0)) {
-      digits = digits.substr(3);
-    }
-#ifdef _WIN32
-    if (digits.rfind("\\\\.\\COM", 0) == 0) digits = digits.substr(7);
-#endif
-    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
-        digits.size() <= 3) {
-      const int number = std::stoi(digits);
-      if (number >= 1 && number <= 255 && Mapped(number)) return Info(number);
-      why = "there is no port " + text + " (tw17ctl ports lists them)";
-      return std::nullopt;
-    }
-#ifndef _WIN32
-    if (!text.empty() && text.front() == '/') {
-      std::error_code ignored;
-      if (!std::filesystem::exists(text, ignored)) {
-        why = text + " does not exist";
-        return std::nullopt;
-      }
-      for (const auto& e : entries_) {
-        if (e.path == text) return Info(e.number);
-      }
-      // A device outside the map gets the first free number.
-      int number = 1;
-      while (Mapped(number)) ++number;
-      entries_.push_back({number, text});
-      library_.reset();
-      return Info(number);
-    }
-#endif
-    why = "\"" + text + "\" names no port; give COMn" +
-#ifdef _WIN32
-          std::string()
-#else
-          std::string(" or a device path")
-#endif
-          + " (tw17ctl ports lists them)";
-    return std::nullopt;
-  }
 
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override {
     const std::error_code error = platform::ReadRegularFile(path, kMaxTextFileBytes, text);
@@ -168,14 +100,7 @@ class SystemEnvironment final : public Environment {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         now.time_since_epoch()).count() % 1000;
-    std::tm parts{};
-#ifdef _WIN32
-    if (utc) gmtime_s(&parts, &seconds);
-    else localtime_s(&parts, &seconds);
-#else
-    if (utc) gmtime_r(&seconds, &parts);
-    else localtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = utc ? platform::UtcTime(seconds) : platform::LocalTime(seconds);
     char text[40];
     const std::size_t n =
         std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &parts);
@@ -183,36 +108,8 @@ class SystemEnvironment final : public Environment {
     return text;
   }
 
-  bool Mapped(int number) const {
-#ifdef _WIN32
-    return number >= 1 && number <= 255;
-#else
-    for (const auto& e : entries_) {
-      if (e.number == number) return true;
-    }
-    return false;
-#endif
-  }
-
-  PortInfo Info(int number) {
-    PortInfo info;
-    info.number = number;
-    info.name = "COM" + std::to_string(number);
-#ifdef _WIN32
-    info.device = "\\\\.\\COM" + std::to_string(number);
-#else
-    for (const auto& e : entries_) {
-      if (e.number == number) info.device = e.path;
-    }
-#endif
-    return info;
-  }
-
   platform::SteadyTickClock clock_;
   std::unique_ptr<serial::SerialLibrary> library_;
-#ifndef _WIN32
-  std::vector<serial::PortEntry> entries_;
-#endif
 };
 
 }  // namespace

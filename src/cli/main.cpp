@@ -37,6 +37,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The labels are UTF-8; a console shows them so only in that code page.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   const std::vector<std::string> args = Arguments(argc, argv);
   const auto env = cli::MakeSystemEnvironment();
   if (args.size() == 1 && args[0] == "--version") {

@@ -1,11 +1,22 @@
 // The serial library contract cComm is written against: eleven operations on ports numbered
-// from 1. Every result is 0 for success unless stated otherwise. Baud codes are those of the
-// baud table (Global.h); the mode word is parity | data bits | stop bits; the flow-control word
-// is 3 for hardware, 12 for XON/XOFF, 0 for none.
+// from 1, plus the listing of the ports present and the cause of a failed open. Every result
+// is 0 for success unless stated otherwise. Baud codes are those of the baud table (Global.h);
+// the mode word is parity | data bits | stop bits; the flow-control word is 3 for hardware, 12
+// for XON/XOFF, 0 for none.
+//
+// Listing: ListPorts() looks again at every call (an adapter plugged in meanwhile appears) and
+// gives every port that is there, whether or not it can be opened now, so that a user sees an
+// adapter another program holds. Each entry has a stable name that outlives a change of
+// numbering (the COM name on Windows; on Linux the /dev/serial/by-id name of an adapter, else
+// the device path), by which a stored choice is found again. An entry need not be a local
+// device (a network link, "tcp://host:port"): such an entry has device == false.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace serial {
 
@@ -22,6 +33,52 @@ inline constexpr int kSioBadPort = -1;      // port not open, or no such port
 inline constexpr int kSioBadParameter = -2;
 inline constexpr int kSioOpenFailed = -3;   // absent, held by another program, refused
 inline constexpr int kSioDeviceGone = -4;   // sio_read: the open device has disappeared
+
+// One port of the listing.
+struct PortListing {
+  int number = 0;           // the port number, shown as "COM" and the number
+  std::string path;         // "/dev/ttyUSB0", "\\.\COM5", "tcp://10.0.0.7:4001"
+  std::string stableName;   // the identity a stored choice is kept by; "" when it has none
+  std::string description;  // what the tip shows: the adapter, a friendly name; "" when none
+  bool device = true;       // a local serial device (false: a network link)
+  bool operator==(const PortListing&) const = default;
+};
+
+// Why the last sio_open that failed did not open its port.
+enum class OpenCause {
+  None,              // the last sio_open succeeded (or none was made)
+  Missing,           // no such port: absent, unplugged, not in the map
+  Busy,              // another program (or this one) holds it
+  PermissionDenied,  // the user may not open the device
+  NotSerial,         // it exists but is no serial device (a plain file, a directory)
+  Failed,            // any other refusal (detail in systemError)
+};
+
+struct OpenFailure {
+  OpenCause cause = OpenCause::None;
+  std::string path;     // what was opened ("" when the number is not mapped)
+  std::string holder;   // Busy: the program that holds it, "minicom (pid 1234)"; "" unknown
+  std::string group;    // PermissionDenied: the group the device belongs to; "" unknown
+  int systemError = 0;  // errno or GetLastError() of the refusal; 0 when none
+};
+
+// An entry of the port variable (TW17_SERIAL_PORTS) that gave no port, and why.
+enum class EntryFault {
+  NotAnEntry,      // neither N=PATH nor PATH
+  BadNumber,       // N is not a whole number from 1 to 100
+  BadPath,         // PATH empty, or neither absolute nor a link address
+  PastLastNumber,  // a bare PATH after number 100
+  RepeatedNumber,  // an earlier entry has that number
+  RepeatedPath,    // an earlier entry has that path
+};
+struct MapProblem {
+  std::string entry;  // as written, spaces trimmed
+  EntryFault fault = EntryFault::NotAnEntry;
+  bool operator==(const MapProblem&) const = default;
+};
+
+// A port number as a user writes it: "COM3", "com3", "3" (1 to 255); nullopt otherwise.
+std::optional<int> ParsePortName(std::string_view text);
 
 class SerialLibrary {
  public:
@@ -52,8 +109,22 @@ class SerialLibrary {
     return sio_read(port, buffer, length);
   }
 
-  // What the window shows as the port's tool tip (a device path, a friendly name); "" if none.
-  virtual std::string PortDescription(int port) const { (void)port; return {}; }
+  // The ports present, ascending by number (rules above). This default, for a library that
+  // cannot list, offers the numbers 1 to 100 that open (and closes them again).
+  virtual std::vector<PortListing> ListPorts();
+  // The cause of the last failed sio_open (None after one that succeeded), as the back end
+  // recorded it in lastFailure_ at that open.
+  virtual OpenFailure LastOpenFailure() const { return lastFailure_; }
+  // The port a user's name for it means: a number or COM name of the listing, a listed path,
+  // or (on a library that can open devices outside its listing) another device path, which
+  // then gets the first free number. nullopt when the text names no port this library has.
+  virtual std::optional<int> ResolvePort(std::string_view text);
+  // The entries of the port variable that the last ListPorts skipped; none where the library
+  // takes no such variable.
+  virtual std::vector<MapProblem> MapProblems() const { return {}; }
+
+ protected:
+  OpenFailure lastFailure_;
 };
 
 }  // namespace serial

@@ -45,11 +45,11 @@ void cComm::InitObject(platform::Timer& oFrmTimer) {
 }
 
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
-  outComPortList.assign(100, 0);
+  listing_ = library_.ListPorts();
+  outComPortList.assign(std::max<std::size_t>(100, listing_.size()), 0);
   std::int32_t found = 0;
-  for (int port = 1; port <= 100; ++port) {
-    if (library_.sio_open(port) == 0) outComPortList[static_cast<std::size_t>(found++)] = port;
-    library_.sio_close(port);
+  for (const PortListing& port : listing_) {
+    outComPortList[static_cast<std::size_t>(found++)] = port.number;
   }
   return found;
 }

@@ -36,8 +36,12 @@ class cComm {
 
   // Holds oFrmTimer as the receive poll (disabled, 50 ms); a timer held before is released.
   void InitObject(platform::Timer& oFrmTimer);
-  // Sizes outComPortList to 100 zeros and stores the numbers 1..100 that open, ascending.
+  // Sizes outComPortList to 100 zeros (more when the library lists more ports) and stores the
+  // numbers of the ports the library lists (SerialLibrary::ListPorts), ascending: every port
+  // present, also one another program holds, so that the user sees the adapter is there.
   std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
+  // The listing the last GetComPortList made, with each port's path, stable name and tip.
+  const std::vector<PortListing>& PortListings() const { return listing_; }
   // StopBit 0/1 = one/two; Parity 0/1/2 = none/odd/even; other values keep the last code.
   // Returns kOpened, kLibraryFailed (also when the port reports no positive rate, which the
   // write time-out is divided by), kAlreadyOpen or kRateNotInTable.
@@ -96,6 +100,7 @@ class cComm {
 
   SerialLibrary& library_;
   const platform::TickClock& clock_;
+  std::vector<PortListing> listing_;
 
   std::vector<std::uint8_t> RxChunk_;
   std::vector<std::uint8_t> RxBuffer_;

@@ -11,6 +11,7 @@
 #include "window/MonitorFile.h"
 #include "window/MonitorLog.h"
 #include "platform/Files.h"
+#include "window/PortList.h"
 
 namespace window {
 
@@ -50,29 +51,49 @@ void frmMain::Load() {
   view_.SetListIndex("StopBit", 0);
   view_.SetListIndex("Parity", 0);
 
-  std::vector<std::int32_t> ports;
-  const std::int32_t n = oComm_->GetComPortList(ports);
-  if (n <= 0) {
+  for (const serial::MapProblem& problem : seams_.library.MapProblems()) {
+    view_.AppendMonitor(MapProblemText(problem));
+  }
+  if (ListPorts() <= 0) {
     seams_.dialogs.MsgBox(std::string(kNoPortText), "警告", platform::MsgIcon::Information,
                           platform::MsgButtons::Ok);
   } else {
-    std::vector<ListEntry> entries;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::int32_t port = ports[static_cast<std::size_t>(i)];
-      entries.push_back({"COM" + std::to_string(port), seams_.library.PortDescription(port)});
-    }
-    view_.SetListEntries("ComboPort", entries);
-    // The stored value is the index chosen at the last open; a missing or unusable value selects
-    // nothing, so the user picks a port.
-    const auto stored = codec::ParseWholeNumber(seams_.settings.GetSetting(
-        seams_.appName, std::string(kSettingsSection), std::string(kKeyComPort), ""));
-    const int index = stored && *stored >= 0 && *stored < n ? *stored : -1;
-    view_.SetListIndex("ComboPort", index);
+    RestorePortSelection();
   }
 
   const auto baud = codec::ParseWholeNumber(seams_.settings.GetSetting(
       seams_.appName, std::string(kSettingsSection), std::string(kKeyBaudrate), "0"));
   if (!baud || *baud < 0 || !view_.SetListIndex("Combt", *baud)) view_.SetListIndex("Combt", 0);
+}
+
+std::int32_t frmMain::ListPorts() {
+  std::vector<std::int32_t> numbers;
+  const std::int32_t n = oComm_->GetComPortList(numbers);
+  view_.SetListEntries("ComboPort", PortEntries(oComm_->PortListings()));
+  return n;
+}
+
+void frmMain::RestorePortSelection() {
+  const PortChoice choice = RestorePortChoice(
+      oComm_->PortListings(),
+      seams_.settings.GetSetting(seams_.appName, std::string(kSettingsSection),
+                                 std::string(kKeyComPortName), ""),
+      seams_.settings.GetSetting(seams_.appName, std::string(kSettingsSection),
+                                 std::string(kKeyComPort), ""));
+  view_.SetListIndex("ComboPort", choice.index);
+  if (!choice.note.empty()) view_.AppendMonitor(choice.note);
+}
+
+void frmMain::ListDropDown(std::string_view list) {
+  if (list != "ComboPort" || !Loaded() || oComm_->PortOpen()) return;
+  if (detection_ && detection_->Detecting()) return;
+  // The entry chosen stays chosen by its identity, wherever the new list puts it.
+  const std::vector<serial::PortListing> before = oComm_->PortListings();
+  const int index = view_.ListIndex("ComboPort");
+  const std::string chosen =
+      index >= 0 && index < static_cast<int>(before.size()) ? before[index].stableName : "";
+  ListPorts();
+  view_.SetListIndex("ComboPort", FindPort(oComm_->PortListings(), chosen));
 }
 
 void frmMain::Unload() {
@@ -251,6 +272,14 @@ void frmMain::SetPanelSettingsEnabled(bool enabled) {
 }
 
 void frmMain::cmdOpenPort_Click() {
+  if (oComm_->PortListings().empty()) {
+    // An adapter plugged in since the list was made is found now; the user then picks it.
+    if (ListPorts() > 0) {
+      RestorePortSelection();
+    } else {
+      view_.AppendMonitor(std::string(kNoPortText));
+    }
+  }
   const std::string portText = view_.Text("ComboPort");
   if (portText.size() <= 3 || !portText.starts_with("COM")) return;  // no port chosen
   const auto port = codec::ParseWholeNumber(std::string_view(portText).substr(3));
@@ -261,8 +290,14 @@ void frmMain::cmdOpenPort_Click() {
 
   const std::int32_t status = oComm_->OpenComm(*port, *rate, stopBit, parity);
   SetButtonState();
+  const int portIndex = view_.ListIndex("ComboPort");
+  const std::vector<serial::PortListing>& ports = oComm_->PortListings();
   seams_.settings.SaveSetting(seams_.appName, std::string(kSettingsSection),
-                              std::string(kKeyComPort), std::to_string(view_.ListIndex("ComboPort")));
+                              std::string(kKeyComPort), std::to_string(portIndex));
+  if (portIndex >= 0 && portIndex < static_cast<int>(ports.size())) {
+    seams_.settings.SaveSetting(seams_.appName, std::string(kSettingsSection),
+                                std::string(kKeyComPortName), ports[portIndex].stableName);
+  }
   seams_.settings.SaveSetting(seams_.appName, std::string(kSettingsSection),
                               std::string(kKeyBaudrate), std::to_string(view_.ListIndex("Combt")));
   // After a failed open the line settings stay changeable, so another rate can be tried.
@@ -279,7 +314,7 @@ std::string frmMain::OpenFailureCause(std::int32_t status) const {
   if (oComm_->LastOpenFault() == serial::cComm::OpenFault::SettingRefused) {
     return std::string(kSettingRefusedText);
   }
-  return std::string(kPortRefusedText);
+  return OpenFailureText(seams_.library.LastOpenFailure());
 }
 
 void frmMain::cmdClosePort_Click() {

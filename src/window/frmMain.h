@@ -18,11 +18,17 @@
 // presses the protocol by its name; Command1 starts a detection; the click, change and validate
 // (focus leaving) events of `bt` run the protocol's guard.
 //
-// Open: the chosen port at the chosen rate, stop bits and parity; both choices are stored
-// whatever the outcome. When the port opens, the focus moves to the close button (the open
-// button it was on is now disabled, and a stray key must not land in Slaveaddr). When it does
-// not, one monitor line tells why: "COMn 打开失败: " and "串口被占用" (the port is absent or
-// held), "不支持的波特率" (a rate the baud table lacks) or "串口设置被拒绝" (a line setting
+// The port list holds every port present, also one that cannot be opened now, with its
+// adapter as the tip; it is made again when it drops down (the chosen entry kept by identity)
+// and when the open button finds the list empty. The stored port is restored by its identity
+// (window/PortList.h). Bad entries of TW17_SERIAL_PORTS are told in the monitor at load.
+//
+// Open: the chosen port at the chosen rate, stop bits and parity; both choices (and the port's
+// identity) are stored whatever the outcome. When the port opens, the focus moves to the close
+// button (the open button it was on is now disabled, and a stray key must not land in
+// Slaveaddr). When it does not, one monitor line tells why: "COMn 打开失败: " and the cause
+// (PortList.h: absent, "串口被占用" with the holder, no permission with the fix, no serial
+// device), "不支持的波特率" (a rate the baud table lacks) or "串口设置被拒绝" (a line setting
 // refused); no message box, and the line settings stay changeable. Close moves the focus to the
 // open button likewise.
 //
@@ -111,6 +117,8 @@ class frmMain {
   // Events from the front end.
   void Click(std::string_view button);
   void ListClick(std::string_view list);
+  // A list is about to drop down: the port list is scanned again (window/PortList.h).
+  void ListDropDown(std::string_view list);
   void LostFocus(std::string_view control);
   // The monitor box's context-menu entry "保存到文件…" (window/MonitorFile.h).
   void SaveMonitor();
@@ -142,6 +150,10 @@ class frmMain {
 
  private:
   void SetPanelSettingsEnabled(bool enabled);
+  // Fills ComboPort from a new listing (nothing selected); the count of ports.
+  std::int32_t ListPorts();
+  // Selects the stored port by its identity (window/PortList.h).
+  void RestorePortSelection();
   void cmdOpenPort_Click();
   void cmdClosePort_Click();
   void Command23_Click();

@@ -9,9 +9,6 @@ namespace clitest {
 
 SimModule& CliTest::AddModule(int port, sim::ModuleConfig config) {
   library.AddPort(port);
-  if (std::find(env.ports.begin(), env.ports.end(), port) == env.ports.end()) {
-    env.ports.push_back(port);
-  }
   modules[port] = std::make_unique<SimModule>(time, library, port, config);
   return *modules[port];
 }

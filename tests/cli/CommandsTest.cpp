@@ -505,7 +505,6 @@ TEST_F(CliTest, LogListenTakesTheAutomaticFramesAtATenthOfASecond) {
 TEST_F(CliTest, DetectFindsTheRateAndStationOnEveryPort) {
   AddModule(1, sim::ModuleConfig{.station = 4, .baudIndex = 6});  // 19200
   library.AddPort(2);
-  env.ports.push_back(2);
   const RunResult r = Run({"detect"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "COM1  19200 8N1  station 4  (/dev/sim1)\n");
@@ -521,13 +520,44 @@ TEST_F(CliTest, PortsAndBadPorts) {
   const RunResult several = Run({"read"});
   EXPECT_EQ(several.status, 2);
   EXPECT_THAT(several.err, HasSubstr("several ports are present; name one with --port (COM1, COM3)"));
-  EXPECT_EQ(Run({"read", "--port", "COM9"}).status, 2);
-  library.SetHeld(3, true);
+  const RunResult absent = Run({"read", "--port", "COM9"});
+  EXPECT_EQ(absent.status, 3);
+  EXPECT_THAT(absent.err, HasSubstr("there is no port COM9"));
+  EXPECT_EQ(Run({"read", "--port", "COMX"}).status, 2) << "names no port at all: the command line";
+  library.SetHeld(3, true, "minicom (pid 4242)");
+  // A held port is still listed, so the user sees the adapter is there.
+  EXPECT_EQ(Run({"ports"}).out, "COM1    /dev/sim1\nCOM3    /dev/sim3\n");
   const RunResult held = Run({"read", "--port", "COM3"});
-  EXPECT_EQ(held.status, 2);
-  EXPECT_THAT(held.err, HasSubstr("cannot open COM3 (/dev/sim3): the port does not exist or "
-                                  "another program holds it"));
+  EXPECT_EQ(held.status, 3);
+  EXPECT_THAT(held.err, HasSubstr("cannot open COM3 (/dev/sim3): another program holds it "
+                                  "(minicom (pid 4242))"));
   EXPECT_TRUE(Sent(3).empty());
+}
+
+// Each cause of a refused open has its own words and exit status 3; nothing is sent.
+TEST_F(CliTest, EachOpenFailureSaysWhyAndExitsThree) {
+  AddModule(1);
+  struct Case {
+    serial::OpenFailure failure;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{serial::OpenCause::Missing, "/dev/sim1", "", "", 2}, "the port is not there"},
+      {{serial::OpenCause::PermissionDenied, "/dev/sim1", "", "uucp", 13},
+       "permission denied: /dev/sim1 belongs to the group uucp; add yourself to it with "
+       "`sudo usermod -aG uucp $USER`, then log out and in again"},
+      {{serial::OpenCause::NotSerial, "/dev/sim1", "", "", 25}, "/dev/sim1 is not a serial device"},
+      {{serial::OpenCause::Failed, "/dev/sim1", "", "", 5}, "the system refused it (error 5)"},
+  };
+  for (const Case& c : cases) {
+    library.SetOpenRefusal(1, c.failure);
+    const RunResult r = Run({"read", "station"});
+    EXPECT_EQ(r.status, 3) << c.says;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+  }
+  library.SetOpenRefusal(1, {});
+  EXPECT_TRUE(Sent(1).empty());
+  EXPECT_EQ(Run({"read", "station"}).status, 0);
 }
 
 TEST_F(CliTest, HelpForTheToolAndEveryCommand) {

@@ -292,11 +292,16 @@ TEST_F(CtlE2e, FixedCommandsAndDetect) {
 TEST_F(CtlE2e, PortsThatDoNotExistOrAreHeldAreRefusedAndNothingIsSent) {
   auto& sim = Sim();
   const CtlResult missing = Ctl({"read", "--port", "COM7"});
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 3);
   EXPECT_THAT(missing.err, HasSubstr("there is no port COM7"));
   const CtlResult path = Ctl({"read", "--port", "/dev/no-such-tty"});
-  EXPECT_EQ(path.status, 2);
-  EXPECT_THAT(path.err, HasSubstr("/dev/no-such-tty does not exist"));
+  EXPECT_EQ(path.status, 3);
+  EXPECT_THAT(path.err, HasSubstr("cannot open COM2 (/dev/no-such-tty): the port is not there"));
+  const std::string notes = File("notes.txt");
+  Put(notes, "not a terminal\n");
+  const CtlResult plain = Ctl({"read", "--port", notes});
+  EXPECT_EQ(plain.status, 3);
+  EXPECT_THAT(plain.err, HasSubstr(notes + " is not a serial device"));
   // Another program holds the terminal.
   const int holder = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(holder, 0);
@@ -304,8 +309,10 @@ TEST_F(CtlE2e, PortsThatDoNotExistOrAreHeldAreRefusedAndNothingIsSent) {
   const CtlResult held = Ctl({"read", "--port", "COM1"});
   ioctl(holder, TIOCNXCL);
   close(holder);
-  EXPECT_EQ(held.status, 2);
-  EXPECT_THAT(held.err, HasSubstr("another program holds it"));
+  EXPECT_EQ(held.status, 3);
+  EXPECT_THAT(held.err, HasSubstr("another program holds it ("));
+  EXPECT_THAT(held.err, HasSubstr("(pid " + std::to_string(getpid()) + ")"))
+      << "the holder, this test, is named from /proc";
   EXPECT_TRUE(sim.LoggedFrames("rx ").empty());
 }
 

@@ -38,28 +38,6 @@ std::string FakeEnvironment::UtcTimestamp() const {
   return text;
 }
 
-std::vector<cli::PortInfo> FakeEnvironment::Ports() {
-  std::vector<cli::PortInfo> present;
-  for (int port : ports) {
-    if (library_.sio_open(port) == 0) {
-      present.push_back({port, "COM" + std::to_string(port), "/dev/sim" + std::to_string(port)});
-    }
-    library_.sio_close(port);
-  }
-  return present;
-}
-
-std::optional<cli::PortInfo> FakeEnvironment::ResolvePort(const std::string& text,
-                                                          std::string& why) {
-  for (int port : ports) {
-    if (text == "COM" + std::to_string(port) || text == "/dev/sim" + std::to_string(port)) {
-      return cli::PortInfo{port, "COM" + std::to_string(port), "/dev/sim" + std::to_string(port)};
-    }
-  }
-  why = "there is no port " + text + " (tw17ctl ports lists them)";
-  return std::nullopt;
-}
-
 bool FakeEnvironment::ReadFile(const std::string& path, std::string& text, std::string& why) {
   const auto it = files.find(path);
   if (it == files.end()) {

@@ -29,8 +29,6 @@ class FakeEnvironment : public cli::Environment {
   }
   std::string Timestamp() const override;
   std::string UtcTimestamp() const override;
-  std::vector<cli::PortInfo> Ports() override;
-  std::optional<cli::PortInfo> ResolvePort(const std::string& text, std::string& why) override;
   bool ReadFile(const std::string& path, std::string& text, std::string& why) override;
   bool WriteFile(const std::string& path, const std::string& text, std::string& why) override;
   bool AppendFile(const std::string& path, const std::string& text, std::string& why) override;
@@ -45,7 +43,6 @@ class FakeEnvironment : public cli::Environment {
   std::ostream& Err() override { return err; }
 
   std::map<std::string, std::string> files;
-  std::vector<int> ports;                  // port numbers present
   std::optional<std::uint64_t> interruptAtMs;  // Ctrl-C at this virtual moment
   std::ostringstream out;
   std::ostringstream err;

@@ -55,17 +55,22 @@ class PortLock : public E2eTest {
   pid_t holder = -1;
 };
 
-TEST_F(PortLock, APortLockedByALiveProgramIsNotListed) {
+// The adapter is there, so it is listed; its open names the program whose lock holds it.
+TEST_F(PortLock, APortLockedByALiveProgramIsListedAndItsOpenNamesTheHolder) {
   ASSERT_NO_FATAL_FAILURE(StartSim());
   holder = ::fork();
   if (holder == 0) {
     for (;;) ::pause();
   }
   WriteLock(holder);
-  // With no port left, the window says so at its load.
-  dialogs.Expect({"未发现串口!", "警告", platform::MsgIcon::Information});
   ASSERT_NO_FATAL_FAILURE(BuildWindow());
-  EXPECT_EQ(Listed(), 0);
+  EXPECT_EQ(Listed(), 1);
+  ASSERT_TRUE(window->SetListIndex("ComboPort", 0));
+  ASSERT_NO_FATAL_FAILURE(Click("cmdOpenPort"));
+  EXPECT_FALSE(window->oComm()->PortOpen());
+  const std::string pid = "(pid " + std::to_string(holder) + ")";
+  EXPECT_NE(Monitor().find("COM1 打开失败: 串口被占用 ("), std::string::npos) << Monitor();
+  EXPECT_NE(Monitor().find(pid), std::string::npos) << Monitor();
   EXPECT_TRUE(std::filesystem::exists(lockFile));
 }
 

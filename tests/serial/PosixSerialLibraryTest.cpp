@@ -118,8 +118,10 @@ TEST_F(PosixSerial, TheFirstSettingAfterTheOpenMakesARawLineThatReturnsAtOnce) {
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cc[VMIN], 0);
   EXPECT_EQ(t.c_cc[VTIME], 0);
-  EXPECT_EQ(lib.PortDescription(1), pty.SlavePath());
-  EXPECT_EQ(lib.PortDescription(2), "");
+  ASSERT_EQ(lib.ListPorts().size(), 1u);
+  EXPECT_EQ(lib.ListPorts()[0].path, pty.SlavePath());
+  EXPECT_EQ(lib.ListPorts()[0].description, pty.SlavePath());
+  EXPECT_EQ(lib.ListPorts()[0].stableName, pty.SlavePath()) << "a pty has no by-id name";
 }
 
 TEST_F(PosixSerial, AnUnmappedNumberOrAMissingDeviceDoesNotOpen) {
@@ -578,18 +580,19 @@ class ScopedEnv {
 };
 
 TEST_F(PosixSerial, TheProgramsLibraryTakesItsPortsFromTheVariable) {
-  std::unique_ptr<SerialLibrary> system;
-  {
-    ScopedEnv env(PortMap::kEnvironmentVariable, "4=" + pty.SlavePath());
-    system = MakeSystemSerialLibrary();
-  }
-  EXPECT_EQ(system->PortDescription(4), pty.SlavePath());
+  ScopedEnv env(PortMap::kEnvironmentVariable, "4=" + pty.SlavePath() + ",9=ttyUSB0");
+  const std::unique_ptr<SerialLibrary> system = MakeSystemSerialLibrary();
+  ASSERT_EQ(system->ListPorts().size(), 1u);
+  EXPECT_EQ(system->MapProblems(),
+            (std::vector<MapProblem>{{"9=ttyUSB0", EntryFault::BadPath}}));
+  EXPECT_EQ(system->ListPorts()[0].number, 4);
+  EXPECT_EQ(system->ListPorts()[0].path, pty.SlavePath());
   EXPECT_EQ(system->sio_open(1), kSioBadPort);
   EXPECT_EQ(system->sio_open(4), 0);
   EXPECT_EQ(system->sio_close(4), 0);
 }
 
-TEST_F(PosixSerial, cCommListsOnlyPortsThatOpenAndLeavesThemClosed) {
+TEST_F(PosixSerial, cCommListsThePortsPresentHeldOrNotAndOpensNone) {
   PtyPair held;
   ASSERT_TRUE(held.Ok());
   PosixSerialLibrary several(PortMap({{1, "/dev/tw17-no-such-device"}, {3, pty.SlavePath()}, {7, held.SlavePath()}}));
@@ -599,10 +602,11 @@ TEST_F(PosixSerial, cCommListsOnlyPortsThatOpenAndLeavesThemClosed) {
   testsupport::VirtualTime time;
   cComm oComm(several, time);
   std::vector<std::int32_t> ports;
-  EXPECT_EQ(oComm.GetComPortList(ports), 1);
+  EXPECT_EQ(oComm.GetComPortList(ports), 2) << "the absent device is not listed, the held one is";
   ASSERT_EQ(ports.size(), 100u);
   EXPECT_EQ(ports[0], 3);
-  EXPECT_EQ(std::count(ports.begin(), ports.end(), 0), 99);
+  EXPECT_EQ(ports[1], 7);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), 0), 98);
   EXPECT_EQ(lib.sio_open(1), 0) << "the listing must not keep the port";
 }
 
@@ -708,20 +712,24 @@ class UucpLock : public ::testing::Test {
   std::vector<pid_t> children;
 };
 
-TEST_F(UucpLock, ALiveProcesssLockKeepsThePortUnlistedAndShutAStaleOneIsRemoved) {
+TEST_F(UucpLock, ALiveProcesssLockKeepsThePortShutAndNamedAStaleOneIsTakenOver) {
   PosixSerialLibrary lib(PortMap({{1, pty.SlavePath()}}), {folder});
   const pid_t holder = LiveProcess();
   WriteLock(Standard(holder));
-  EXPECT_EQ(Listed(lib), 0);
+  EXPECT_EQ(Listed(lib), 1) << "the port is there, held or not";
   EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::Busy);
+  EXPECT_NE(lib.LastOpenFailure().holder.find("(pid " + std::to_string(holder) + ")"),
+            std::string::npos)
+      << lib.LastOpenFailure().holder;
   EXPECT_EQ(LockContent(), Standard(holder)) << "someone else's lock is left alone";
 
-  // The holder is gone: its lock is stale, removed, and the port is listed and opens.
+  // The holder is gone: its lock is stale, taken over, and the port opens.
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
   children.clear();
   EXPECT_EQ(Listed(lib), 1);
-  EXPECT_FALSE(LockContent().has_value()) << "the listing gives its lock back";
+  EXPECT_EQ(LockContent(), Standard(holder)) << "listing opens nothing, so touches no lock";
   ASSERT_EQ(lib.sio_open(1), 0);
   EXPECT_EQ(LockContent(), Standard(::getpid()));  // ten characters and a newline
   EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().string(), lockFile)

@@ -102,7 +102,33 @@ void SimSerialLibrary::AddPort(int port, std::string description) {
   state.description = std::move(description);
 }
 
-void SimSerialLibrary::SetHeld(int port, bool held) { State(port).held = held; }
+void SimSerialLibrary::SetStableName(int port, std::string name) {
+  State(port).stableName = std::move(name);
+}
+
+void SimSerialLibrary::SetHeld(int port, bool held, std::string holder) {
+  State(port).held = held;
+  State(port).holder = std::move(holder);
+}
+
+void SimSerialLibrary::SetOpenRefusal(int port, serial::OpenFailure failure) {
+  State(port).refusal = std::move(failure);
+}
+
+std::vector<serial::PortListing> SimSerialLibrary::ListPorts() {
+  ++listCount_;
+  std::vector<serial::PortListing> ports;
+  for (const auto& [number, state] : ports_) {
+    if (!state.present || !ValidPort(number)) continue;
+    serial::PortListing port;
+    port.number = number;
+    port.path = "/dev/sim" + std::to_string(number);
+    port.stableName = state.stableName.empty() ? "COM" + std::to_string(number) : state.stableName;
+    port.description = state.description;
+    ports.push_back(std::move(port));
+  }
+  return ports;
+}
 
 void SimSerialLibrary::Unplug(int port) {
   PortState& state = State(port);
@@ -251,10 +277,29 @@ int SimSerialLibrary::Begin(SioOp op, int port, std::int64_t a, std::int64_t b) 
 }
 
 int SimSerialLibrary::sio_open(int port) {
-  if (const int failed = Begin(SioOp::Open, port)) return failed;
-  if (!ValidPort(port)) return serial::kSioBadPort;
+  if (const int failed = Begin(SioOp::Open, port)) {
+    lastFailure_ = {};
+    lastFailure_.cause = serial::OpenCause::Failed;
+    return failed;
+  }
+  if (!ValidPort(port)) {
+    lastFailure_ = {};
+    lastFailure_.cause = serial::OpenCause::Missing;
+    return serial::kSioBadPort;
+  }
   PortState& state = State(port);
-  if (state.open || !state.present || state.held) return serial::kSioOpenFailed;
+  lastFailure_ = {};
+  lastFailure_.path = "/dev/sim" + std::to_string(port);
+  if (!state.present) lastFailure_.cause = serial::OpenCause::Missing;
+  if (state.present && state.refusal.cause != serial::OpenCause::None) {
+    lastFailure_ = state.refusal;
+  }
+  if (state.present && (state.open || state.held)) {
+    lastFailure_.cause = serial::OpenCause::Busy;
+    lastFailure_.holder = state.held ? state.holder : "this program";
+  }
+  if (lastFailure_.cause != serial::OpenCause::None) return serial::kSioOpenFailed;
+  lastFailure_ = {};
   Settle(state);  // what came while it was closed is lost
   state.open = true;
   return 0;
@@ -392,11 +437,6 @@ int SimSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
     if (alive.lock()) DeliverToPeer(port, bytes, line);
   });
   return count;
-}
-
-std::string SimSerialLibrary::PortDescription(int port) const {
-  const PortState* state = Find(port);
-  return state != nullptr ? state->description : std::string{};
 }
 
 }  // namespace testsupport

@@ -116,10 +116,16 @@ class SimSerialLibrary : public serial::SerialLibrary {
   SimSerialLibrary& operator=(const SimSerialLibrary&) = delete;
 
   // --- The machine's ports --------------------------------------------------------------
-  // Plugs a port in (present, free, closed). Also brings an unplugged port back.
+  // Plugs a port in (present, free, closed). Also brings an unplugged port back. The listing
+  // gives it the stable name "COMn" unless SetStableName gave another.
   void AddPort(int port, std::string description = {});
-  // Another program holds the port (or lets it go): sio_open fails with kSioOpenFailed.
-  void SetHeld(int port, bool held);
+  void SetStableName(int port, std::string name);
+  // Another program holds the port (or lets it go): sio_open fails with kSioOpenFailed, cause
+  // Busy, naming holder when one is given.
+  void SetHeld(int port, bool held, std::string holder = {});
+  // sio_open fails with kSioOpenFailed and this cause (None: opens again), as a device the user
+  // may not open does.
+  void SetOpenRefusal(int port, serial::OpenFailure failure);
   // The device disappears. An open handle stays open, but sio_read reports kSioDeviceGone and
   // the other operations kSioBadPort until it is closed; sio_open fails until AddPort.
   void Unplug(int port);
@@ -175,7 +181,11 @@ class SimSerialLibrary : public serial::SerialLibrary {
   // (callbacks included, so a peer can answer) until a byte has arrived or timeoutMs passed.
   // Recorded as one Read call.
   int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
-  std::string PortDescription(int port) const override;
+  // Every present port, held or not, ascending.
+  std::vector<serial::PortListing> ListPorts() override;
+  std::vector<serial::MapProblem> MapProblems() const override { return mapProblems; }
+  std::vector<serial::MapProblem> mapProblems;  // what MapProblems answers
+  std::size_t ListCount() const { return listCount_; }
 
  private:
   friend class SimPeer;
@@ -191,6 +201,9 @@ class SimSerialLibrary : public serial::SerialLibrary {
     bool unplugged = false;
     bool open = false;
     std::string description;
+    std::string stableName;
+    std::string holder;
+    serial::OpenFailure refusal;
     LineSettings line;
     int flowWord = 0;
     int dtr = 0;
@@ -220,6 +233,7 @@ class SimSerialLibrary : public serial::SerialLibrary {
 
   VirtualTime& time_;
   std::map<int, PortState> ports_;
+  std::size_t listCount_ = 0;
   std::vector<SioCall> calls_;
   // Deliveries to peers wait in the clock's queue; they do nothing once the library is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -49,7 +49,8 @@ class CountingLibrary final : public serial::SerialLibrary {
     return real_.sio_read(port, buffer, length);
   }
   int sio_write(int port, const std::uint8_t* data, int count) override { return real_.sio_write(port, data, count); }
-  std::string PortDescription(int port) const override { return real_.PortDescription(port); }
+  std::vector<serial::PortListing> ListPorts() override { return real_.ListPorts(); }
+  serial::OpenFailure LastOpenFailure() const override { return real_.LastOpenFailure(); }
 
   int opens = 0;
   int reads = 0;

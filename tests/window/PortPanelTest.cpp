@@ -44,12 +44,17 @@ TEST_F(PortPanelTest, FirstStartListsFreePortsAndChoosesNothing) {
   EXPECT_EQ(EnabledPanelControls(), kClosedState);
 }
 
-TEST_F(PortPanelTest, PortHeldByAnotherProgramIsNotListed) {
+// The adapter is there even while another program holds it; the open says who.
+TEST_F(PortPanelTest, PortHeldByAnotherProgramIsListedAndItsOpenNamesTheHolder) {
   library.AddPort(2);
-  library.SetHeld(2, true);
+  library.SetHeld(2, true, "minicom (pid 4242)");
   Start();
-  ASSERT_EQ(window->ListCount("ComboPort"), 2);
-  EXPECT_EQ(window->ListItem("ComboPort", 1), "COM3");
+  ASSERT_EQ(window->ListCount("ComboPort"), 3);
+  EXPECT_EQ(window->ListItem("ComboPort", 1), "COM2");
+  window->SetListIndex("ComboPort", 1);
+  Click("cmdOpenPort");
+  EXPECT_TRUE(Monitor().ends_with("\r\nCOM2 打开失败: 串口被占用 (minicom (pid 4242))\r\n"))
+      << Monitor();
 }
 
 TEST_F(PortPanelTest, OpenSetsTheLineAndStoresBothChoices) {

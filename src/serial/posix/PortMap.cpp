@@ -132,23 +132,61 @@ PortMap::PortMap(std::vector<PortEntry> entries) {
                    [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
 }
 
-PortMap PortMap::Parse(std::string_view text) {
+bool IsLinkAddress(std::string_view path) {
+  const auto colon = path.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+PortMap PortMap::Parse(std::string_view text, std::vector<MapProblem>* problems) {
   std::vector<PortEntry> entries;
+  const auto report = [problems](std::string_view entry, EntryFault fault) {
+    if (problems != nullptr) problems->push_back({std::string(entry), fault});
+  };
+  const auto isPath = [](std::string_view path) {
+    return !path.empty() && (path.front() == '/' || IsLinkAddress(path));
+  };
   int next = 1;
   while (true) {
     const auto comma = text.find(',');
     const std::string_view piece = Trim(text.substr(0, comma));
     std::optional<int> number;
     std::string_view path;
-    if (!piece.empty() && piece.front() == '/') {
-      if (next <= PortMap::kMaxPortNumber) number = next;
+    const auto equals = piece.find('=');
+    // A path may hold '=' (a by-id name): an entry that starts as a path is a bare path.
+    if (isPath(piece.substr(0, equals)) || (equals == std::string_view::npos && isPath(piece))) {
       path = piece;
-    } else if (const auto equals = piece.find('='); equals != std::string_view::npos) {
+      if (next <= PortMap::kMaxPortNumber) {
+        number = next;
+      } else {
+        report(piece, EntryFault::PastLastNumber);
+      }
+    } else if (equals != std::string_view::npos) {
       number = ParsePortNumber(Trim(piece.substr(0, equals)));
       path = Trim(piece.substr(equals + 1));
+      if (!number) {
+        report(piece, EntryFault::BadNumber);
+      } else if (!isPath(path)) {
+        report(piece, EntryFault::BadPath);
+        number.reset();
+      }
+    } else if (!piece.empty()) {
+      report(piece, EntryFault::NotAnEntry);
     }
-    if (number && !path.empty() && path.front() == '/') {
-      entries.push_back({*number, std::string(path)});
+    if (number && isPath(path)) {
+      const bool numberTaken = std::any_of(entries.begin(), entries.end(),
+                                           [&](const PortEntry& e) { return e.number == *number; });
+      const bool pathTaken = std::any_of(entries.begin(), entries.end(),
+                                         [&](const PortEntry& e) { return e.path == path; });
+      if (numberTaken) {
+        report(piece, EntryFault::RepeatedNumber);
+      } else if (pathTaken) {
+        report(piece, EntryFault::RepeatedPath);
+      } else {
+        entries.push_back({*number, std::string(path)});
+      }
       next = *number + 1;
     }
     if (comma == std::string_view::npos) break;
@@ -184,13 +222,27 @@ PortMap PortMap::Scan(const std::string& devRoot, const std::string& sysRoot,
 
 PortMap PortMap::ScanSystem() { return Scan("/dev", "/sys", &PortMap::ProbeSerialType); }
 
-PortMap PortMap::FromVariable(const char* variableValue, const std::function<PortMap()>& scan) {
-  if (variableValue != nullptr) return Parse(variableValue);
+PortMap PortMap::FromVariable(const char* variableValue, const std::function<PortMap()>& scan,
+                              std::vector<MapProblem>* problems) {
+  if (variableValue != nullptr) return Parse(variableValue, problems);
   return scan ? scan() : PortMap();
 }
 
-PortMap PortMap::FromEnvironment() {
-  return FromVariable(std::getenv(kEnvironmentVariable), &PortMap::ScanSystem);
+PortMap PortMap::FromEnvironment(std::vector<MapProblem>* problems) {
+  return FromVariable(std::getenv(kEnvironmentVariable), &PortMap::ScanSystem, problems);
+}
+
+int PortMap::Add(const std::string& path) {
+  for (const PortEntry& entry : entries_) {
+    if (entry.path == path) return entry.number;
+  }
+  int number = 1;
+  while (PathOf(number)) ++number;
+  if (number > 255) return 0;
+  entries_.push_back({number, path});
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+  return number;
 }
 
 std::optional<int> PortMap::ProbeSerialType(const std::string& devicePath) {

@@ -112,9 +112,65 @@ void DrainOrDiscard(int fd, std::uint32_t writeTimeoutMs) {
 
 }  // namespace
 
-PosixSerialLibrary::PosixSerialLibrary(PortMap map, std::vector<std::string> lockFolders)
-    : map_(std::move(map)), lockFolders_(std::move(lockFolders)) {
+PosixSerialLibrary::PosixSerialLibrary(PortMap map, std::vector<std::string> lockFolders,
+                                       posix::SystemRoots roots)
+    : roots_(std::move(roots)), map_(std::move(map)), lockFolders_(std::move(lockFolders)) {
   InitCodeTables();
+}
+
+PosixSerialLibrary::PosixSerialLibrary(MapSource source, std::vector<std::string> lockFolders,
+                                       posix::SystemRoots roots)
+    : source_(std::move(source)), roots_(std::move(roots)), lockFolders_(std::move(lockFolders)) {
+  InitCodeTables();
+  Rescan();
+}
+
+void PosixSerialLibrary::Rescan() {
+  if (!source_) return;
+  problems_.clear();
+  map_ = source_(&problems_);
+  for (const std::string& path : added_) map_.Add(path);
+}
+
+std::vector<PortListing> PosixSerialLibrary::ListPorts() {
+  Rescan();
+  std::vector<PortListing> ports;
+  for (const PortEntry& entry : map_.Entries()) {
+    struct stat st {};
+    if (!IsLinkAddress(entry.path) && ::stat(entry.path.c_str(), &st) != 0) continue;
+    ports.push_back(posix::Describe(entry, roots_));
+  }
+  return ports;
+}
+
+std::optional<int> PosixSerialLibrary::ResolvePort(std::string_view text) {
+  Rescan();
+  if (const std::optional<int> number = ParsePortName(text)) {
+    if (map_.PathOf(*number)) return number;
+    return std::nullopt;
+  }
+  const std::string path(text);
+  if (path.empty() || (path.front() != '/' && !IsLinkAddress(path))) return std::nullopt;
+  for (const PortEntry& entry : map_.Entries()) {
+    if (entry.path == path) return entry.number;
+  }
+  const int number = map_.Add(path);
+  if (number <= 0) return std::nullopt;
+  added_.push_back(path);
+  return number;
+}
+
+int PosixSerialLibrary::Refuse(OpenCause cause, const std::string& path, int error,
+                               std::string holder) {
+  lastFailure_ = OpenFailure{};
+  lastFailure_.cause = cause;
+  lastFailure_.path = path;
+  lastFailure_.systemError = error;
+  if (cause == OpenCause::PermissionDenied) lastFailure_.group = posix::GroupOf(path);
+  if (cause == OpenCause::Busy) {
+    lastFailure_.holder = holder.empty() ? posix::HolderOf(path, roots_) : std::move(holder);
+  }
+  return cause == OpenCause::Missing && path.empty() ? kSioBadPort : kSioOpenFailed;
 }
 
 PosixSerialLibrary::~PosixSerialLibrary() {
@@ -130,30 +186,56 @@ PosixSerialLibrary::OpenPort* PosixSerialLibrary::Find(int port) {
 
 int PosixSerialLibrary::sio_open(int port) {
   const std::optional<std::string> path = map_.PathOf(port);
-  if (!path) return kSioBadPort;
-  if (Find(port) != nullptr) return kSioOpenFailed;
+  if (!path) return Refuse(OpenCause::Missing, {});
+  if (Find(port) != nullptr) return Refuse(OpenCause::Busy, *path, 0, "this program");
+  if (IsLinkAddress(*path)) return Refuse(OpenCause::NotSerial, *path);
 
   std::string lockPath;
-  if (uucp::Acquire(lockFolders_, *path, lockPath) == uucp::LockResult::Held) return kSioOpenFailed;
+  pid_t lockOwner = 0;
+  if (uucp::Acquire(lockFolders_, *path, lockPath, &lockOwner) == uucp::LockResult::Held) {
+    return Refuse(OpenCause::Busy, *path, 0,
+                  lockOwner > 0 ? posix::ProcessText(lockOwner, roots_) : std::string());
+  }
   LockGuard lock(lockPath);
   const int raw = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) return kSioOpenFailed;
+  if (raw < 0) {
+    const int error = errno;
+    switch (error) {
+      case ENOENT: case ENXIO: case ENODEV: case ENOTDIR:
+        return Refuse(OpenCause::Missing, *path, error);
+      case EACCES: case EPERM: case EROFS:
+        return Refuse(OpenCause::PermissionDenied, *path, error);
+      case EBUSY:
+        return Refuse(OpenCause::Busy, *path, error);
+      case EISDIR:
+        return Refuse(OpenCause::NotSerial, *path, error);
+      default:
+        return Refuse(OpenCause::Failed, *path, error);
+    }
+  }
   FdGuard guard(raw);
-  if (::isatty(raw) != 1) return kSioOpenFailed;
+  if (::isatty(raw) != 1) return Refuse(OpenCause::NotSerial, *path, errno);
   // flock excludes programs that lock (and a second open of ours); TIOCEXCL the rest, but it
   // does not stop a privileged opener, so a terminal already exclusive is refused explicitly.
-  if (::flock(raw, LOCK_EX | LOCK_NB) != 0) return kSioOpenFailed;
+  if (::flock(raw, LOCK_EX | LOCK_NB) != 0) return Refuse(OpenCause::Busy, *path, errno);
 #if defined(TIOCGEXCL)
   int exclusive = 0;
-  if (::ioctl(raw, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return kSioOpenFailed;
+  if (::ioctl(raw, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    return Refuse(OpenCause::Busy, *path, EBUSY);
+  }
 #endif
 
-  // The line is left exactly as it is: the port listing opens every port, and a terminal
-  // someone else uses without a lock (a console getty) must not lose its settings or input.
-  if (::ioctl(raw, TIOCEXCL) != 0) return kSioOpenFailed;
+  // The line is left exactly as it is: a terminal someone else uses without a lock (a console
+  // getty) must not lose its settings or input to a look at it.
+  if (::ioctl(raw, TIOCEXCL) != 0) return Refuse(OpenCause::Failed, *path, errno);
 
-  ports_[port] = OpenPort{guard.Release()};
-  ports_[port].lockPath = lock.Release();
+  OpenPort state;
+  termios found{};
+  if (::tcgetattr(raw, &found) == 0) state.found = found;
+  state.fd = guard.Release();
+  state.lockPath = lock.Release();
+  ports_[port] = std::move(state);
+  lastFailure_ = OpenFailure{};
   return 0;
 }
 
@@ -164,6 +246,9 @@ int PosixSerialLibrary::sio_close(int port) {
   ports_.erase(it);
   // Output queued by another user of an untouched line is not ours to wait for or drop.
   if (state.configured || state.wrote) DrainOrDiscard(state.fd, state.writeTimeoutMs);
+  // The settings found at the open go back, so that the next program (a getty, a terminal
+  // program) finds the line as it left it. A pty refuses parity it never had; that is no harm.
+  if (state.configured && state.found) ::tcsetattr(state.fd, TCSANOW, &*state.found);
   // The exclusive flag belongs to the terminal, not to our descriptor: another descriptor
   // (a simulator's, say) may keep the terminal alive after we close.
   ::ioctl(state.fd, TIOCNXCL);
@@ -327,12 +412,11 @@ int PosixSerialLibrary::sio_write(int port, const std::uint8_t* data, int count)
   return done;
 }
 
-std::string PosixSerialLibrary::PortDescription(int port) const {
-  return map_.PathOf(port).value_or(std::string());
-}
-
 std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {
-  return std::make_unique<PosixSerialLibrary>(PortMap::FromEnvironment());
+  return std::make_unique<PosixSerialLibrary>(
+      PosixSerialLibrary::MapSource([](std::vector<MapProblem>* problems) {
+        return PortMap::FromEnvironment(problems);
+      }));
 }
 
 }  // namespace serial

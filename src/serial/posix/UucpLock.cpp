@@ -80,8 +80,9 @@ std::string LockName(const std::string& devicePath) {
 }
 
 LockResult Acquire(const std::vector<std::string>& folders, const std::string& devicePath,
-                   std::string& lockPath) {
+                   std::string& lockPath, pid_t* owner) {
   lockPath.clear();
+  if (owner != nullptr) *owner = 0;
   const std::string* folder = nullptr;
   for (const auto& candidate : folders) {
     if (IsFolder(candidate)) {
@@ -95,8 +96,11 @@ LockResult Acquire(const std::vector<std::string>& folders, const std::string& d
   const std::string own = WriteOwnFile(*folder);
   // Whoever holds it, a lock we cannot take is still honoured when it is live. One that names
   // no process is taken as held while it is new: its maker may still be writing it.
-  const auto heldByOther = [&path] {
-    if (const auto owner = OwnerOf(path)) return Alive(*owner);
+  const auto heldByOther = [&path, owner] {
+    if (const auto holder = OwnerOf(path)) {
+      if (owner != nullptr) *owner = *holder;
+      return Alive(*holder);
+    }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && ::time(nullptr) - st.st_mtime < kFreshLockSeconds;
   };

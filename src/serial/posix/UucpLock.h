@@ -9,6 +9,8 @@
 // Not thread-safe; nothing here is static.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,9 +27,10 @@ enum class LockResult {
   Unlocked,  // no lock folder, or one we cannot write: the port opens without a lock
 };
 
-// Takes the lock of devicePath in the first of folders that exists.
+// Takes the lock of devicePath in the first of folders that exists. When it is Held and owner
+// is given, *owner is the holder's process id (0 when the lock names none).
 LockResult Acquire(const std::vector<std::string>& folders, const std::string& devicePath,
-                   std::string& lockPath);
+                   std::string& lockPath, pid_t* owner = nullptr);
 
 // Removes lockPath if it still names this process.
 void Release(const std::string& lockPath);

@@ -96,4 +96,17 @@ bool IsDeviceGoneError(DWORD error) {
 
 std::wstring DeviceName(int port) { return L"\\\\.\\COM" + std::to_wstring(port); }
 
+OpenCause OpenCauseOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return OpenCause::Missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return OpenCause::Busy;
+    default:
+      return OpenCause::Failed;
+  }
+}
+
 }  // namespace serial::win32

@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "serial/SerialLibrary.h"
+
 namespace serial::win32 {
 
 bool IsValidModeWord(int mode);
@@ -47,6 +49,14 @@ bool IsNoModemLinesError(DWORD error);
 // ERROR_OPERATION_ABORTED, which a port opened without fAbortOnError gets only when the
 // driver tears its requests down.
 bool IsDeviceGoneError(DWORD error);
+
+// The highest COM number Windows gives.
+inline constexpr int kLastComPort = 255;
+
+// The cause a failed CreateFileW on a COM port gives the contract: ERROR_FILE_NOT_FOUND and
+// ERROR_PATH_NOT_FOUND are Missing, ERROR_ACCESS_DENIED and ERROR_SHARING_VIOLATION Busy
+// (Windows refuses a second opener of a port so), anything else Failed.
+OpenCause OpenCauseOf(DWORD error);
 
 // L"\\\\.\\COMn": the device namespace form, needed from COM10 on and harmless below.
 std::wstring DeviceName(int port);

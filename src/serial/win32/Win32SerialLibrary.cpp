@@ -1,5 +1,7 @@
 #include "serial/win32/Win32SerialLibrary.h"
 
+#include <setupapi.h>
+
 #include <string_view>
 #include <vector>
 
@@ -62,6 +64,45 @@ std::wstring SerialCommDevice(const std::wstring& portName) {
   return found;
 }
 
+// The friendly name Device Manager shows for the port whose "PortName" is portName, from the
+// Ports device class; "" when SetupAPI knows none (Wine's ports, say).
+std::wstring FriendlyName(const std::wstring& portName) {
+  static const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce,
+                                   {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+  HDEVINFO devices = SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  if (devices == INVALID_HANDLE_VALUE) return {};
+  std::wstring found;
+  SP_DEVINFO_DATA info{};
+  info.cbSize = sizeof info;
+  for (DWORD index = 0; found.empty() && SetupDiEnumDeviceInfo(devices, index, &info); ++index) {
+    HKEY key = SetupDiOpenDevRegKey(devices, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) continue;
+    wchar_t name[64] = {};
+    DWORD bytes = sizeof name - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool named = RegQueryValueExW(key, L"PortName", nullptr, &type,
+                                        reinterpret_cast<BYTE*>(name), &bytes) == ERROR_SUCCESS &&
+                       type == REG_SZ;
+    RegCloseKey(key);
+    if (!named || CompareStringOrdinal(name, -1, portName.c_str(), -1, TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    wchar_t friendly[256] = {};
+    if (SetupDiGetDeviceRegistryPropertyW(devices, &info, SPDRP_FRIENDLYNAME, nullptr,
+                                          reinterpret_cast<BYTE*>(friendly),
+                                          sizeof friendly - sizeof(wchar_t), nullptr)) {
+      found = friendly;
+    }
+  }
+  SetupDiDestroyDeviceInfoList(devices);
+  return found;
+}
+
+bool IsDosDevice(const std::wstring& name) {
+  wchar_t target[512];
+  return QueryDosDeviceW(name.c_str(), target, static_cast<DWORD>(std::size(target))) != 0;
+}
+
 }  // namespace
 
 Win32SerialLibrary::~Win32SerialLibrary() {
@@ -74,12 +115,26 @@ Win32SerialLibrary::OpenPort* Win32SerialLibrary::Find(int port) {
 }
 
 int Win32SerialLibrary::sio_open(int port) {
-  if (port < 1) return kSioBadPort;
-  if (ports_.count(port) != 0) return kSioOpenFailed;
+  lastFailure_ = OpenFailure{};
+  if (port < 1) {
+    lastFailure_.cause = OpenCause::Missing;
+    return kSioBadPort;
+  }
+  lastFailure_.path = "COM" + std::to_string(port);
+  if (ports_.count(port) != 0) {
+    lastFailure_.cause = OpenCause::Busy;
+    lastFailure_.holder = "this program";
+    return kSioOpenFailed;
+  }
   const std::wstring name = win32::DeviceName(port);
   HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kSioOpenFailed;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    lastFailure_.systemError = static_cast<int>(error);
+    lastFailure_.cause = win32::OpenCauseOf(error);
+    return kSioOpenFailed;
+  }
 
   DCB dcb{};
   COMMTIMEOUTS timeouts{};
@@ -89,6 +144,8 @@ int Win32SerialLibrary::sio_open(int port) {
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = kDefaultWriteTimeoutMs;
   if (!ReadState(handle, dcb) || !SetCommTimeouts(handle, &timeouts)) {
+    lastFailure_.systemError = static_cast<int>(GetLastError());
+    lastFailure_.cause = OpenCause::NotSerial;
     CloseHandle(handle);
     return kSioOpenFailed;
   }
@@ -99,6 +156,7 @@ int Win32SerialLibrary::sio_open(int port) {
   state.dtrOn = dcb.fDtrControl != DTR_CONTROL_DISABLE;
   state.rtsOn = dcb.fRtsControl != RTS_CONTROL_DISABLE;
   ports_.emplace(port, state);
+  lastFailure_ = OpenFailure{};
   return 0;
 }
 
@@ -242,9 +300,38 @@ int Win32SerialLibrary::sio_write(int port, const std::uint8_t* data, int count)
 std::string Win32SerialLibrary::PortDescription(int port) const {
   if (port < 1) return {};
   const std::wstring portName = L"COM" + std::to_wstring(port);
+  const std::wstring friendly = FriendlyName(portName);
+  if (!friendly.empty()) return ToUtf8(friendly);
   const std::wstring device = SerialCommDevice(portName);
   if (device.empty()) return ToUtf8(portName);
   return ToUtf8(portName + L" (" + device + L")");
+}
+
+std::vector<PortListing> Win32SerialLibrary::ListPorts() {
+  std::vector<PortListing> ports;
+  for (int number = 1; number <= win32::kLastComPort; ++number) {
+    const std::wstring portName = L"COM" + std::to_wstring(number);
+    // A port a program of ours holds open is there whatever the DOS device list says.
+    if (ports_.count(number) == 0 && !IsDosDevice(portName) &&
+        SerialCommDevice(portName).empty()) {
+      continue;
+    }
+    PortListing port;
+    port.number = number;
+    port.path = ToUtf8(win32::DeviceName(number));
+    port.stableName = ToUtf8(portName);
+    port.description = PortDescription(number);
+    ports.push_back(std::move(port));
+  }
+  return ports;
+}
+
+std::optional<int> Win32SerialLibrary::ResolvePort(std::string_view text) {
+  if (text.substr(0, 4) == "\\\\.\\") text.remove_prefix(4);
+  const std::optional<int> number = ParsePortName(text);
+  if (!number) return std::nullopt;
+  // A COM port need not be listed to be named: the open says whether it is there.
+  return number;
 }
 
 std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {

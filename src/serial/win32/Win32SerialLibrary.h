@@ -22,8 +22,17 @@
 // because 0 means "no time-out" to Windows and a write must never block without end.
 // sio_write returns the count written, short when the time-out ran out.
 //
-// PortDescription(n): "COMn", followed by the device name in parentheses when
-// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM names one for COMn, e.g. "COM3 (\Device\VCP0)".
+// Open failures (LastOpenFailure): ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND are Missing;
+// ERROR_ACCESS_DENIED and ERROR_SHARING_VIOLATION are Busy (Windows opens a port for one
+// program at a time, and refuses the second with access denied); a handle on which
+// GetCommState fails is NotSerial; a second open here is Busy.
+//
+// ListPorts: every COMn from 1 to 255 the system knows as a DOS device (QueryDosDeviceW, which
+// asks nothing of the device, so listing never touches a port another program uses), also the
+// ones above COM100. The stable name is "COMn" (Windows keeps a device's COM number); the
+// description is the device's friendly name from SetupAPI ("USB-SERIAL CH340 (COM5)"), else
+// "COMn" and the kernel device that HKLM\HARDWARE\DEVICEMAP\SERIALCOMM names for it
+// ("COM3 (\Device\VCP0)"), else "COMn". ResolvePort also takes "\\.\COMn".
 //
 // Not thread-safe: one caller, as cComm on the UI thread. Owns the handles it opens; the
 // destructor closes every port still open. On Windows, MakeSystemSerialLibrary
@@ -64,7 +73,10 @@ class Win32SerialLibrary final : public SerialLibrary {
   // else has come; afterwards reads return at once again.
   int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
 
-  std::string PortDescription(int port) const override;
+  std::vector<PortListing> ListPorts() override;
+  std::optional<int> ResolvePort(std::string_view text) override;
+  // "USB-SERIAL CH340 (COM5)", "COM3 (\Device\VCP0)" or "COM7" (rules above).
+  std::string PortDescription(int port) const;
 
  private:
   struct OpenPort {

@@ -1,0 +1,79 @@
+#include "cli/Ports.h"
+
+#include "cli/Environment.h"
+
+namespace cli {
+
+std::string ExplainOpenFailure(const serial::OpenFailure& failure) {
+  using serial::OpenCause;
+  switch (failure.cause) {
+    case OpenCause::Missing:
+      return "the port is not there (absent, unplugged, or no such device)";
+    case OpenCause::Busy:
+      return "another program holds it" +
+             (failure.holder.empty() ? std::string() : " (" + failure.holder + ")");
+    case OpenCause::PermissionDenied: {
+      const std::string group = failure.group.empty() ? "dialout" : failure.group;
+      return "permission denied: " + (failure.path.empty() ? "the device" : failure.path) +
+             " belongs to the group " + group + "; add yourself to it with `sudo usermod -aG " +
+             group + " $USER`, then log out and in again";
+    }
+    case OpenCause::NotSerial:
+      return (failure.path.empty() ? std::string("it") : failure.path) + " is not a serial device";
+    case OpenCause::None:
+    case OpenCause::Failed:
+      break;
+  }
+  return "the system refused it" +
+         (failure.systemError != 0 ? " (error " + std::to_string(failure.systemError) + ")"
+                                   : std::string());
+}
+
+std::string ExplainMapProblem(const serial::MapProblem& problem) {
+  using serial::EntryFault;
+  const char* why = "";
+  switch (problem.fault) {
+    case EntryFault::NotAnEntry: why = "not N=PATH or PATH"; break;
+    case EntryFault::BadNumber: why = "the number must be a whole number from 1 to 100"; break;
+    case EntryFault::BadPath: why = "the path must be absolute (or a tcp:// address)"; break;
+    case EntryFault::PastLastNumber: why = "it would be numbered past 100"; break;
+    case EntryFault::RepeatedNumber: why = "an earlier entry has that number"; break;
+    case EntryFault::RepeatedPath: why = "an earlier entry has that path"; break;
+  }
+  return "TW17_SERIAL_PORTS: entry \"" + problem.entry + "\": " + why;
+}
+
+namespace {
+
+PortInfo InfoOf(const serial::PortListing& port) {
+  return {port.number, "COM" + std::to_string(port.number), port.path, port.description};
+}
+
+}  // namespace
+
+std::vector<PortInfo> Environment::Ports() {
+  std::vector<PortInfo> ports;
+  for (const serial::PortListing& port : Library().ListPorts()) ports.push_back(InfoOf(port));
+  return ports;
+}
+
+std::optional<PortInfo> Environment::ResolvePort(const std::string& text, std::string& why,
+                                                 int* status) {
+  const std::optional<int> number = Library().ResolvePort(text);
+  if (!number) {
+    const bool aName = serial::ParsePortName(text).has_value();
+    why = aName ? "there is no port " + text + " (tw17ctl ports lists them)"
+                : "\"" + text + "\" names no port; give COMn or a device path "
+                  "(tw17ctl ports lists them)";
+    if (status != nullptr) *status = aName ? kExitPort : kExitUsage;
+    return std::nullopt;
+  }
+  for (const serial::PortListing& port : Library().ListPorts()) {
+    if (port.number == *number) return InfoOf(port);
+  }
+  // Not present now (a path that does not exist yet): the open tells why.
+  return PortInfo{*number, "COM" + std::to_string(*number),
+                  serial::ParsePortName(text) ? std::string() : text, {}};
+}
+
+}  // namespace cli
