@@ -8,7 +8,10 @@ std::string ExplainOpenFailure(const serial::OpenFailure& failure) {
   using serial::OpenCause;
   switch (failure.cause) {
     case OpenCause::Missing:
-      return "the port is not there (absent, unplugged, or no such device)";
+      return "the port is not there (" +
+             (failure.detail.empty() ? std::string("absent, unplugged, or no such device")
+                                     : failure.detail) +
+             ")";
     case OpenCause::Busy:
       return "another program holds it" +
              (failure.holder.empty() ? std::string() : " (" + failure.holder + ")");
@@ -24,6 +27,7 @@ std::string ExplainOpenFailure(const serial::OpenFailure& failure) {
     case OpenCause::Failed:
       break;
   }
+  if (!failure.detail.empty()) return failure.detail;
   return "the system refused it" +
          (failure.systemError != 0 ? " (error " + std::to_string(failure.systemError) + ")"
                                    : std::string());

@@ -60,6 +60,7 @@ struct OpenFailure {
   std::string holder;   // Busy: the program that holds it, "minicom (pid 1234)"; "" unknown
   std::string group;    // PermissionDenied: the group the device belongs to; "" unknown
   int systemError = 0;  // errno or GetLastError() of the refusal; 0 when none
+  std::string detail;   // the system's own words where they say more ("connection refused")
 };
 
 // An entry of the port variable (TW17_SERIAL_PORTS) that gave no port, and why.

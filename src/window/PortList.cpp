@@ -42,7 +42,8 @@ std::string OpenFailureText(const serial::OpenFailure& failure) {
   using serial::OpenCause;
   switch (failure.cause) {
     case OpenCause::Missing:
-      return std::string(kPortMissingText);
+      return std::string(kPortMissingText) +
+             (failure.detail.empty() ? std::string() : " (" + failure.detail + ")");
     case OpenCause::Busy:
       return std::string(kPortRefusedText) +
              (failure.holder.empty() ? std::string() : " (" + failure.holder + ")");
@@ -58,7 +59,8 @@ std::string OpenFailureText(const serial::OpenFailure& failure) {
     case OpenCause::Failed:
       break;
   }
-  return std::string(kPortRefusedText) +
+  if (!failure.detail.empty()) return std::string(kPortFailedText) + " (" + failure.detail + ")";
+  return std::string(kPortFailedText) +
          (failure.systemError != 0 ? " (错误 " + std::to_string(failure.systemError) + ")" : "");
 }
 

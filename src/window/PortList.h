@@ -25,6 +25,7 @@ inline constexpr std::string_view kChoosePortText = ", 请选择串口";
 inline constexpr std::string_view kPortMissingText = "串口不存在或已拔出";
 inline constexpr std::string_view kPortDeniedText = "没有权限打开 ";  // + path
 inline constexpr std::string_view kNotSerialText = " 不是串口设备";    // after the path
+inline constexpr std::string_view kPortFailedText = "系统拒绝打开";
 
 // "COMn" entries with the listing's descriptions as tips, in the listing's order.
 std::vector<ListEntry> PortEntries(const std::vector<serial::PortListing>& ports);

@@ -542,12 +542,12 @@ TEST_F(CliTest, EachOpenFailureSaysWhyAndExitsThree) {
     const char* says;
   };
   const Case cases[] = {
-      {{serial::OpenCause::Missing, "/dev/sim1", "", "", 2}, "the port is not there"},
-      {{serial::OpenCause::PermissionDenied, "/dev/sim1", "", "uucp", 13},
+      {{serial::OpenCause::Missing, "/dev/sim1", "", "", 2, ""}, "the port is not there"},
+      {{serial::OpenCause::PermissionDenied, "/dev/sim1", "", "uucp", 13, ""},
        "permission denied: /dev/sim1 belongs to the group uucp; add yourself to it with "
        "`sudo usermod -aG uucp $USER`, then log out and in again"},
-      {{serial::OpenCause::NotSerial, "/dev/sim1", "", "", 25}, "/dev/sim1 is not a serial device"},
-      {{serial::OpenCause::Failed, "/dev/sim1", "", "", 5}, "the system refused it (error 5)"},
+      {{serial::OpenCause::NotSerial, "/dev/sim1", "", "", 25, ""}, "/dev/sim1 is not a serial device"},
+      {{serial::OpenCause::Failed, "/dev/sim1", "", "", 5, ""}, "the system refused it (error 5)"},
   };
   for (const Case& c : cases) {
     library.SetOpenRefusal(1, c.failure);

@@ -88,7 +88,7 @@ namespace {
 // applies with exit status 0 and leaves every register as it was.
 TEST_F(CliTest, EveryProfileSaveWritesAppliesBackUnchanged) {
   RegisterBank bank(library, 1);
-  env.ports.push_back(1);
+  library.AddPort(1);  // listed
   std::vector<const device::Register*> settings;
   for (const auto& r : device::kRegisters) {
     if (cli::IsProfileSetting(r)) settings.push_back(&r);

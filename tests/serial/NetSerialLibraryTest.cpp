@@ -103,7 +103,10 @@ TEST(NetSerialLibrary, RtuOverTcpPassesTheBytesBothWaysAndKeepsTheToolsRate) {
   EXPECT_EQ(lib.sio_read(5, none, sizeof none), 0);  // nothing waiting: at once
   far.Send(kReply);
   EXPECT_EQ(ReadFor(lib, 5, 1000), kReply);
-  EXPECT_EQ(lib.PortDescription(5), "tcp://127.0.0.1:" + std::to_string(far.Port()));
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(far.Port());
+  EXPECT_EQ(lib.ListPorts(),
+            (std::vector<PortListing>{{5, address, address, address, false}}));
+  EXPECT_EQ(lib.ResolvePort(address), 5);
 }
 
 TEST(NetSerialLibrary, ModbusTcpWrapsRequestsAndHandsBackRtuReplies) {
@@ -187,7 +190,13 @@ class CountingLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
   int sio_read(int, std::uint8_t*, int) override { return 0; }
   int sio_write(int, const std::uint8_t*, int count) override { return count; }
-  std::string PortDescription(int) const override { return "/dev/ttyUSB0"; }
+  std::vector<PortListing> ListPorts() override {
+    return {{1, "/dev/ttyUSB0", "usb-FTDI-if00", "/dev/ttyUSB0, FTDI", true},
+            {5, "/dev/ttyUSB1", "usb-CH340-if00", "/dev/ttyUSB1", true}};
+  }
+  OpenFailure LastOpenFailure() const override {
+    return {OpenCause::PermissionDenied, "/dev/ttyUSB0", "", "dialout", 13, ""};
+  }
 };
 
 TEST(NetSerialLibrary, OtherNumbersGoToTheInnerLibrary) {
@@ -197,8 +206,21 @@ TEST(NetSerialLibrary, OtherNumbersGoToTheInnerLibrary) {
   EXPECT_EQ(lib.sio_open(1), 0);
   EXPECT_EQ(seen->opened, 1);
   EXPECT_EQ(lib.sio_getbaud(1), 4800);
-  EXPECT_EQ(lib.PortDescription(1), "/dev/ttyUSB0");
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::PermissionDenied) << "the inner library's";
   EXPECT_FALSE(lib.FixedLine(1));
+  // The listing is the inner one with the network port in its number's place.
+  const auto ports = lib.ListPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].stableName, "usb-FTDI-if00");
+  EXPECT_EQ(ports[1].number, 5);
+  EXPECT_FALSE(ports[1].device);
+  EXPECT_EQ(ports[1].path, At(LinkKind::RtuOverTcp, 1).Text());
+  // A failed connection says so with its own words.
+  NetSerialLibrary alone({{2, At(LinkKind::RtuOverTcp, 1)}}, nullptr, 200);
+  EXPECT_EQ(alone.sio_open(2), kSioOpenFailed);
+  EXPECT_EQ(alone.LastOpenFailure().cause, OpenCause::Failed);
+  EXPECT_EQ(alone.LastOpenFailure().path, At(LinkKind::RtuOverTcp, 1).Text());
+  EXPECT_EQ(alone.LastOpenFailure().detail, alone.OpenFailure(2));
 }
 
 }  // namespace

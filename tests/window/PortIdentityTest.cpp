@@ -123,23 +123,27 @@ TEST_P(OpenCauseTest, TheMonitorTellsTheCauseAndTheFix) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, OpenCauseTest,
     ::testing::Values(
-        CauseCase{"Missing", {serial::OpenCause::Missing, "/dev/ttyUSB0", "", "", 2},
+        CauseCase{"Missing", {serial::OpenCause::Missing, "/dev/ttyUSB0", "", "", 2, ""},
                   "串口不存在或已拔出"},
-        CauseCase{"Busy", {serial::OpenCause::Busy, "/dev/ttyUSB0", "minicom (pid 77)", "", 16},
+        CauseCase{"Busy", {serial::OpenCause::Busy, "/dev/ttyUSB0", "minicom (pid 77)", "", 16, ""},
                   "串口被占用 (minicom (pid 77))"},
-        CauseCase{"BusyUnknown", {serial::OpenCause::Busy, "COM1", "", "", 5}, "串口被占用"},
+        CauseCase{"BusyUnknown", {serial::OpenCause::Busy, "COM1", "", "", 5, ""}, "串口被占用"},
         CauseCase{"Permission",
-                  {serial::OpenCause::PermissionDenied, "/dev/ttyUSB0", "", "dialout", 13},
+                  {serial::OpenCause::PermissionDenied, "/dev/ttyUSB0", "", "dialout", 13, ""},
                   "没有权限打开 /dev/ttyUSB0 (属组 dialout): 请执行 sudo usermod -aG dialout "
                   "$USER, 然后重新登录"},
         CauseCase{"PermissionOtherGroup",
-                  {serial::OpenCause::PermissionDenied, "/dev/ttyACM0", "", "uucp", 13},
+                  {serial::OpenCause::PermissionDenied, "/dev/ttyACM0", "", "uucp", 13, ""},
                   "没有权限打开 /dev/ttyACM0 (属组 uucp): 请执行 sudo usermod -aG uucp $USER, "
                   "然后重新登录"},
-        CauseCase{"NotSerial", {serial::OpenCause::NotSerial, "/tmp/notes.txt", "", "", 25},
+        CauseCase{"NotSerial", {serial::OpenCause::NotSerial, "/tmp/notes.txt", "", "", 25, ""},
                   "/tmp/notes.txt 不是串口设备"},
-        CauseCase{"Other", {serial::OpenCause::Failed, "/dev/ttyUSB0", "", "", 5},
-                  "串口被占用 (错误 5)"}),
+        CauseCase{"Other", {serial::OpenCause::Failed, "/dev/ttyUSB0", "", "", 5, ""},
+                  "系统拒绝打开 (错误 5)"},
+        CauseCase{"Link",
+                  {serial::OpenCause::Failed, "tcp://10.0.0.7:4001", "", "", 111,
+                   "10.0.0.7:4001 refused the connection"},
+                  "系统拒绝打开 (10.0.0.7:4001 refused the connection)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortIdentityTest, BadEntriesOfThePortVariableAreToldAtLoad) {

@@ -59,17 +59,32 @@ NetSerialLibrary::Link* NetSerialLibrary::Find(int port) {
 
 int NetSerialLibrary::sio_open(int port) {
   const auto address = ports_.find(port);
-  if (address == ports_.end()) return inner_ ? inner_->sio_open(port) : kSioBadPort;
-  if (Find(port) != nullptr) return kSioOpenFailed;
+  lastOpenInner_ = address == ports_.end() && inner_ != nullptr;
+  lastFailure_ = {};
+  if (address == ports_.end()) {
+    if (inner_) return inner_->sio_open(port);
+    lastFailure_.cause = OpenCause::Missing;
+    return kSioBadPort;
+  }
+  lastFailure_.path = address->second.Text();
+  if (Find(port) != nullptr) {
+    lastFailure_.cause = OpenCause::Busy;
+    lastFailure_.holder = "this program";
+    return kSioOpenFailed;
+  }
   Link link;
   link.address = address->second;
   ConnectFailure failure = ConnectFailure::None;
   std::string why;
   if (!link.connection.Connect(link.address.host, link.address.port, connectTimeoutMs_, failure, why)) {
     failures_[port] = why;
+    lastFailure_.cause =
+        failure == ConnectFailure::UnknownHost ? OpenCause::Missing : OpenCause::Failed;
+    lastFailure_.detail = why;
     return kSioOpenFailed;
   }
   failures_.erase(port);
+  lastFailure_ = {};
   link.framing = FramingFor(link.address);
   if (link.framing) link.framing->SetTrace(trace_);
   if (link.address.kind == LinkKind::Rfc2217) {
@@ -302,10 +317,37 @@ int NetSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   return count;
 }
 
-std::string NetSerialLibrary::PortDescription(int port) const {
-  const auto address = ports_.find(port);
-  if (address != ports_.end()) return address->second.Text();
-  return inner_ ? inner_->PortDescription(port) : std::string();
+std::vector<PortListing> NetSerialLibrary::ListPorts() {
+  std::vector<PortListing> listed = inner_ ? inner_->ListPorts() : std::vector<PortListing>{};
+  std::vector<PortListing> ports;
+  for (PortListing& port : listed) {
+    if (!IsNetworkPort(port.number)) ports.push_back(std::move(port));
+  }
+  for (const auto& [number, address] : ports_) {
+    const std::string text = address.Text();
+    ports.push_back({number, text, text, text, false});
+  }
+  std::stable_sort(ports.begin(), ports.end(),
+                   [](const PortListing& a, const PortListing& b) { return a.number < b.number; });
+  return ports;
+}
+
+serial::OpenFailure NetSerialLibrary::LastOpenFailure() const {
+  return lastOpenInner_ ? inner_->LastOpenFailure() : lastFailure_;
+}
+
+std::optional<int> NetSerialLibrary::ResolvePort(std::string_view text) {
+  for (const auto& [number, address] : ports_) {
+    if (address.Text() == text) return number;
+  }
+  if (const std::optional<int> number = ParsePortName(text); number && IsNetworkPort(*number)) {
+    return number;
+  }
+  return inner_ ? inner_->ResolvePort(text) : std::nullopt;
+}
+
+std::vector<MapProblem> NetSerialLibrary::MapProblems() const {
+  return inner_ ? inner_->MapProblems() : std::vector<MapProblem>{};
 }
 
 bool NetSerialLibrary::FixedLine(int port) const {

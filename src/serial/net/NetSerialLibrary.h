@@ -65,8 +65,14 @@ class NetSerialLibrary final : public SerialLibrary {
   int sio_read(int port, std::uint8_t* buffer, int length) override;
   int sio_write(int port, const std::uint8_t* data, int count) override;
   int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
-  // A network port's address ("tcp://10.0.0.7:4001"); the inner library's text otherwise.
-  std::string PortDescription(int port) const override;
+  // The inner library's listing with the network ports among it, each its address as path,
+  // stable name and description ("tcp://10.0.0.7:4001"), device == false.
+  std::vector<PortListing> ListPorts() override;
+  // A network port's failure: Missing for an unknown host, Failed otherwise, with the
+  // connection's words as detail; the inner library's for any other port.
+  serial::OpenFailure LastOpenFailure() const override;
+  std::optional<int> ResolvePort(std::string_view text) override;
+  std::vector<MapProblem> MapProblems() const override;
 
   bool IsNetworkPort(int port) const { return ports_.count(port) != 0; }
   // Whether the far line's settings stay the server's (tcp://, modbus-tcp://).
@@ -106,6 +112,7 @@ class NetSerialLibrary final : public SerialLibrary {
   std::uint32_t connectTimeoutMs_;
   std::map<int, Link> open_;
   std::map<int, std::string> failures_;
+  bool lastOpenInner_ = false;  // the last sio_open went to the inner library
   LinkTrace trace_;
 };
 
