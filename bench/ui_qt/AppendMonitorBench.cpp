@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/QtRuntimeDir.h"
 #include "ui_qt/MonitorBox.h"
 #include "ui_qt/QtMainWindow.h"
 #include "support/SimSerial.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
     }
   }
   argc = kept;
+  const testsupport::QtRuntimeDir runtimeDir;
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

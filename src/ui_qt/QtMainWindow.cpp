@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QKeyEvent>
 
+#include <functional>
+
 #include "ui_qt/Artwork.h"
 #include "ui_qt/MonitorBox.h"
 #include "ui_qt/QtSeams.h"
@@ -56,7 +58,11 @@ class ListBox final : public QComboBox {
  public:
   using QComboBox::QComboBox;
 
+  // Told before the list opens, so that the model can make its entries again (the port list).
+  std::function<void()> aboutToDropDown;
+
   void showPopup() override {
+    if (aboutToDropDown) aboutToDropDown();
     QAbstractItemView* list = view();
     list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
                           2 * list->frameWidth());
@@ -179,6 +185,9 @@ void QtMainWindow::WireControls() {
               [this, name] { Guarded("list change", [&] { UserPicked(name); }); });
       connect(combo, &QComboBox::activated, this,
               [this, name] { Guarded("list click", [&] { UserPicked(name); }); });
+      static_cast<ListBox*>(combo)->aboutToDropDown = [this, name] {
+        Guarded("list drop-down", [&] { UserDropsDown(name); });
+      };
     }
   }
   txtMonitor_->SetSaveHandler([this] { Guarded("save monitor", [this] { Model().SaveMonitor(); }); });

@@ -414,6 +414,7 @@ void Win32MainWindow::OnCommand(int id, int code) {
   if (b.row->kind == ControlKind::Button && code == BN_CLICKED) {
     UserClicked(name);
   } else if (IsList(b)) {
+    if (code == CBN_DROPDOWN) UserDropsDown(name);
     if (code == CBN_SELCHANGE || code == CBN_SELENDOK) UserPicked(name);
     if (code == CBN_KILLFOCUS) UserLeft(name);
   }

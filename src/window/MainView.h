@@ -4,7 +4,9 @@
 //
 // Events go the other way: the front end forwards a button's click (window::frmMain::Click),
 // a list's click or change (ListClick, also when the program set the selection, as
-// device::View::SetListIndex promises) and a control losing the focus (LostFocus) to the model.
+// device::View::SetListIndex promises), a list about to drop down (ListDropDown, before it
+// opens: the port list is made again then) and a control losing the focus (LostFocus) to the
+// model.
 // A click on a disabled control never reaches the model.
 #pragma once
 

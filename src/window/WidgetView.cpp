@@ -119,6 +119,10 @@ void WidgetView::UserLeft(std::string_view control) {
   if (model_) model_->LostFocus(control);
 }
 
+void WidgetView::UserDropsDown(std::string_view list) {
+  if (model_) model_->ListDropDown(list);
+}
+
 bool WidgetView::UserKey(std::string_view keys, std::string_view focus) {
   return model_ && model_->KeyPressed(keys, focus);
 }

@@ -2,7 +2,7 @@
 // does: show a text, show a selection, show entries and a tip, tell what it shows. A front end
 // derives from WidgetView, implements those (the Draw... and Widget... functions, ListCount,
 // ListItem and the rest of MainView) and reports the user's input (UserClicked, UserPicked,
-// UserLeft, UserKey); the rules below and the model are not its business.
+// UserLeft, UserDropsDown, UserKey); the rules below and the model are not its business.
 //
 // The rules:
 // - a selection, by the user or by the program (SetListIndex, SetText, SelectListText), raises
@@ -68,6 +68,7 @@ class WidgetView : public MainView {
   void UserClicked(std::string_view button);  // a click of an enabled button
   void UserPicked(std::string_view list);     // an entry picked (also the same one again)
   void UserLeft(std::string_view control);    // the focus left the control
+  void UserDropsDown(std::string_view list);  // a list is about to open its entries
   // A key (window/Keys.h) pressed in the control with the focus; false: the control takes it.
   bool UserKey(std::string_view keys, std::string_view focus);
 

@@ -1,9 +1,12 @@
 // The real tw17ctl against the real tw17-sim on pseudo-terminals, in real time (each run
 // bounded): every sub-command once as a user runs it, and the bad input that must send nothing.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -287,6 +290,33 @@ TEST_F(CtlE2e, FixedCommandsAndDetect) {
   const CtlResult found = Ctl({"detect"}, 30000);
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_THAT(found.out, HasSubstr("COM1  19200 8N1  station 4"));
+}
+
+// A user outside the device's group: the message names the group and the fix, the status is 3.
+// Run as the user nobody, who may not open a pseudo-terminal's slave (root:tty, 0620).
+TEST(CtlPermission, APortTheUserMayNotOpenNamesItsGroupAndTheFix) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run tw17ctl as another user (nobody) who lacks the permission";
+  }
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  ASSERT_EQ(chmod(slave.c_str(), 0620), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(slave.c_str(), &st), 0);
+  const group* owner = getgrgid(st.st_gid);
+  const std::string groupName = owner != nullptr ? owner->gr_name : std::to_string(st.st_gid);
+  const CtlResult r = RunCtl({"read", "station", "--port", "COM1"}, "1=" + slave, 20000, 0,
+                             {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  close(master);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("cannot open COM1 (" + slave + "): permission denied: " + slave +
+                               " belongs to the group " + groupName +
+                               "; add yourself to it with `sudo usermod -aG " + groupName +
+                               " $USER`, then log out and in again"));
 }
 
 TEST_F(CtlE2e, PortsThatDoNotExistOrAreHeldAreRefusedAndNothingIsSent) {

@@ -29,7 +29,7 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialPorts,
-                       long fileLimitBytes) {
+                       long fileLimitBytes, std::vector<std::string> wrapper) {
   char dirTemplate[] = "/tmp/tw17ctl-e2e-XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) return;
   dir_ = dirTemplate;
@@ -40,7 +40,8 @@ CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialP
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ + "/err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argvStrings{TW17CTL_PROGRAM};
+  std::vector<std::string> argvStrings = wrapper;
+  argvStrings.push_back(TW17CTL_PROGRAM);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvStrings) argv.push_back(a.data());
@@ -66,7 +67,8 @@ CtlProcess::CtlProcess(std::vector<std::string> args, const std::string& serialP
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &oldAction);
   }
-  if (posix_spawn(&pid_, TW17CTL_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
+  if (posix_spawnp(&pid_, argvStrings.front().c_str(), &actions, nullptr, argv.data(),
+                   envp.data()) != 0) {
     pid_ = -1;
   }
   if (fileLimitBytes > 0) {
@@ -111,8 +113,8 @@ std::string CtlProcess::Out() const { return Slurp(dir_ + "/out"); }
 std::string CtlProcess::Err() const { return Slurp(dir_ + "/err"); }
 
 CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts, int waitMs,
-                 long fileLimitBytes) {
-  CtlProcess process(std::move(args), serialPorts, fileLimitBytes);
+                 long fileLimitBytes, std::vector<std::string> wrapper) {
+  CtlProcess process(std::move(args), serialPorts, fileLimitBytes, std::move(wrapper));
   CtlResult result;
   result.status = process.Wait(waitMs).value_or(-1);
   result.out = process.Out();

@@ -12,9 +12,10 @@ namespace clitest {
 
 class CtlProcess {
  public:
-  // fileLimitBytes > 0: the program's files cannot grow past it, as on a full disk.
+  // fileLimitBytes > 0: the program's files cannot grow past it, as on a full disk. wrapper: a
+  // command tw17ctl runs under ("setpriv", "--reuid=65534", ..., "--"); none by default.
   CtlProcess(std::vector<std::string> args, const std::string& serialPorts,
-             long fileLimitBytes = 0);
+             long fileLimitBytes = 0, std::vector<std::string> wrapper = {});
   ~CtlProcess();
   CtlProcess(const CtlProcess&) = delete;
   CtlProcess& operator=(const CtlProcess&) = delete;
@@ -40,6 +41,7 @@ struct CtlResult {
 
 // Runs tw17ctl to its end (at most waitMs).
 CtlResult RunCtl(std::vector<std::string> args, const std::string& serialPorts,
-                 int waitMs = 20000, long fileLimitBytes = 0);
+                 int waitMs = 20000, long fileLimitBytes = 0,
+                 std::vector<std::string> wrapper = {});
 
 }  // namespace clitest

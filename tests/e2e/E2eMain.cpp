@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/QtRuntimeDir.h"
+
 #include "ui_qt/Artwork.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tw17-e2e-config-XXXXXX"));
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const testsupport::QtRuntimeDir runtimeDir;
   QApplication application(argc, argv);
   ui_qt::ApplyClassicStyle();  // as the program looks
   QCoreApplication::setApplicationName(QStringLiteral("tw17-e2e"));

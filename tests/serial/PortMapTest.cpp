@@ -1,5 +1,8 @@
 #include "serial/posix/PortMap.h"
 
+#include "serial/posix/DeviceInfo.h"
+#include "serial/posix/PosixSerialLibrary.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,6 +64,47 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1=/dev/a,1=/dev/b", {{1, "/dev/a"}}},
         ParseCase{"/dev/a,/dev/a,/dev/b", {{1, "/dev/a"}, {3, "/dev/b"}}},
         ParseCase{"2=/dev/a,1=/dev/b,/dev/c", {{1, "/dev/b"}, {2, "/dev/a"}}}));
+
+struct ProblemCase {
+  const char* text;
+  std::vector<PortEntry> entries;
+  std::vector<MapProblem> problems;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class PortMapProblems : public ::testing::TestWithParam<ProblemCase> {};
+
+// Every entry that gives no port is told with its reason; empty pieces between commas are not.
+TEST_P(PortMapProblems, AreReportedWithTheirReason) {
+  std::vector<MapProblem> problems;
+  EXPECT_EQ(PortMap::Parse(GetParam().text, &problems).Entries(), GetParam().entries);
+  EXPECT_EQ(problems, GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortMapProblems,
+    ::testing::Values(
+        ProblemCase{"1=/dev/a,,/dev/b", {{1, "/dev/a"}, {2, "/dev/b"}}, {}},
+        ProblemCase{"ttyUSB0", {}, {{"ttyUSB0", EntryFault::NotAnEntry}}},
+        ProblemCase{"x=/dev/a, 0=/dev/b ,101=/dev/c",
+                    {},
+                    {{"x=/dev/a", EntryFault::BadNumber},
+                     {"0=/dev/b", EntryFault::BadNumber},
+                     {"101=/dev/c", EntryFault::BadNumber}}},
+        ProblemCase{"2=dev/ttyUSB0,3=", {}, {{"2=dev/ttyUSB0", EntryFault::BadPath},
+                                             {"3=", EntryFault::BadPath}}},
+        ProblemCase{"100=/dev/a,/dev/b", {{100, "/dev/a"}}, {{"/dev/b", EntryFault::PastLastNumber}}},
+        ProblemCase{"1=/dev/a,1=/dev/b,2=/dev/a",
+                    {{1, "/dev/a"}},
+                    {{"1=/dev/b", EntryFault::RepeatedNumber},
+                     {"2=/dev/a", EntryFault::RepeatedPath}}},
+        // A link address is an entry (served by the network back end), not a problem.
+        ProblemCase{"/dev/ttyUSB0,tcp://10.0.0.7:4001,5=modbus-tcp://gw:502",
+                    {{1, "/dev/ttyUSB0"}, {2, "tcp://10.0.0.7:4001"}, {5, "modbus-tcp://gw:502"}},
+                    {}},
+        ProblemCase{"://x,3=tcp:/x", {}, {{"://x", EntryFault::NotAnEntry},
+                                          {"3=tcp:/x", EntryFault::BadPath}}}));
 
 TEST(PortMap, PathOfAnswersOnlyMappedNumbers) {
   const PortMap map = PortMap::Parse("1=/dev/ttyUSB0,7=/dev/ttyS0");
@@ -176,6 +220,104 @@ TEST_F(FakeTree, TheRealProbeGetsNoAnswerFromAPlainFileOrNothing) {
   Device("ttyS0");
   EXPECT_EQ(PortMap::ProbeSerialType((dev_ / "ttyS0").string()), std::nullopt);
   EXPECT_EQ(PortMap::ProbeSerialType((dev_ / "absent").string()), std::nullopt);
+}
+
+// A fake /dev with udev's by-id links and a fake /sys with the USB devices behind the ttys.
+class FakeUsbTree : public FakeTree {
+ protected:
+  // ttyUSB<n> behind USB device <usb> with the given identity; byId "" for no by-id link.
+  void Adapter(const std::string& tty, const std::string& usb, const std::string& vendor,
+               const std::string& product, const std::string& maker, const std::string& name,
+               const std::string& serialNumber, const std::string& byId) {
+    Device(tty);
+    const fs::path device = sys_ / "devices" / "pci0000:00" / "usb1" / usb;
+    fs::create_directories(device / (usb + ":1.0") / tty);
+    for (const auto& [file, text] : {std::pair<std::string, std::string>{"idVendor", vendor},
+                                     {"idProduct", product}, {"manufacturer", maker},
+                                     {"product", name}, {"serial", serialNumber}}) {
+      if (!text.empty()) std::ofstream(device / file) << text << "\n";
+    }
+    fs::create_directories(sys_ / "class" / "tty" / tty);
+    fs::create_symlink("../../../devices/pci0000:00/usb1/" + usb + "/" + usb + ":1.0/" + tty,
+                       sys_ / "class" / "tty" / tty / "device");
+    if (!byId.empty()) Link(byId, tty);
+  }
+  void Link(const std::string& byId, const std::string& tty) {
+    fs::create_directories(dev_ / "serial" / "by-id");
+    const fs::path link = dev_ / "serial" / "by-id" / byId;
+    fs::remove(link);
+    fs::create_symlink("../../" + tty, link);
+  }
+  posix::SystemRoots Roots() const { return {dev_.string(), sys_.string(), (root_ / "proc").string()}; }
+  PortListing Described(const std::string& path, int number = 1) const {
+    return posix::Describe({number, path}, Roots());
+  }
+};
+
+TEST_F(FakeUsbTree, AnAdapterIsNamedByItsByIdLinkAndDescribedByItsUsbIdentity) {
+  Adapter("ttyUSB0", "1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI",
+          "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  Adapter("ttyUSB1", "1-2", "1a86", "7523", "", "", "", "");  // a CH340 without strings or link
+  Device("ttyS0");
+
+  const PortListing ftdi = Described((dev_ / "ttyUSB0").string());
+  EXPECT_EQ(ftdi.stableName, "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  EXPECT_EQ(ftdi.description, (dev_ / "ttyUSB0").string() +
+                                  ", FTDI FT232R USB UART (USB 0403:6001), S/N A50285BI, "
+                                  "by-id usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  EXPECT_TRUE(ftdi.device);
+  const PortListing ch340 = Described((dev_ / "ttyUSB1").string(), 2);
+  EXPECT_EQ(ch340.stableName, (dev_ / "ttyUSB1").string()) << "no by-id name: the path";
+  EXPECT_EQ(ch340.description, (dev_ / "ttyUSB1").string() + ", USB 1a86:7523");
+  EXPECT_EQ(Described((dev_ / "ttyS0").string()).description, (dev_ / "ttyS0").string());
+  // A map entry that is the by-id link itself keeps that name and shows where it leads.
+  const std::string byIdPath = (dev_ / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+  const PortListing viaLink = Described(byIdPath);
+  EXPECT_EQ(viaLink.stableName, "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  EXPECT_EQ(viaLink.description.rfind(byIdPath + " (" + (dev_ / "ttyUSB0").string() + "), FTDI", 0), 0u)
+      << viaLink.description;
+  // A network link is its own name, and no device.
+  const PortListing link = Described("tcp://10.0.0.7:4001");
+  EXPECT_EQ(link.stableName, "tcp://10.0.0.7:4001");
+  EXPECT_FALSE(link.device);
+}
+
+// Replugged in the other order, the adapters swap numbers; their names follow them.
+TEST_F(FakeUsbTree, TheStableNameFollowsTheAdapterWhenTheNumbersSwap) {
+  Adapter("ttyUSB0", "1-1", "0403", "6001", "FTDI", "FT232R", "A1", "usb-FTDI_A1-if00-port0");
+  Adapter("ttyUSB1", "1-2", "0403", "6001", "FTDI", "FT232R", "B2", "usb-FTDI_B2-if00-port0");
+  PosixSerialLibrary lib(
+      PosixSerialLibrary::MapSource([this](std::vector<MapProblem>*) {
+        return PortMap::Scan(dev_.string(), sys_.string(), nullptr);
+      }),
+      {}, Roots());
+  auto ports = lib.ListPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].stableName, "usb-FTDI_A1-if00-port0");
+  EXPECT_EQ(ports[1].stableName, "usb-FTDI_B2-if00-port0");
+  Link("usb-FTDI_A1-if00-port0", "ttyUSB1");
+  Link("usb-FTDI_B2-if00-port0", "ttyUSB0");
+  ports = lib.ListPorts();  // the listing looks again
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].stableName, "usb-FTDI_B2-if00-port0");
+  EXPECT_EQ(ports[1].stableName, "usb-FTDI_A1-if00-port0");
+  // An adapter plugged in while the program runs is listed at the next look.
+  Adapter("ttyACM0", "1-3", "2341", "0043", "Arduino", "Uno", "C3", "usb-Arduino_C3-if00");
+  EXPECT_EQ(lib.ListPorts().size(), 3u);
+}
+
+TEST_F(FakeUsbTree, AHoldingProcessIsNamedFromProc) {
+  Device("ttyUSB0");
+  const fs::path proc = root_ / "proc";
+  fs::create_directories(proc / "4242" / "fd");
+  fs::create_directories(proc / "77" / "fd");
+  fs::create_directories(proc / "self");
+  std::ofstream(proc / "4242" / "comm") << "minicom\n";
+  fs::create_symlink(dev_ / "ttyS9", proc / "77" / "fd" / "3");
+  fs::create_symlink(dev_ / "ttyUSB0", proc / "4242" / "fd" / "5");
+  EXPECT_EQ(posix::HolderOf((dev_ / "ttyUSB0").string(), Roots()), "minicom (pid 4242)");
+  EXPECT_EQ(posix::HolderOf((dev_ / "ttyS1").string(), Roots()), "");
+  EXPECT_EQ(posix::ProcessText(77, Roots()), "pid 77");
 }
 
 TEST(PortMap, ConstructorDropsInvalidAndRepeatedEntries) {

@@ -131,11 +131,31 @@ TEST_F(PosixSerial, AnUnmappedNumberOrAMissingDeviceDoesNotOpen) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string plainFile = (dir / ("tw17-not-a-tty-" + std::to_string(::getpid()))).string();
   std::ofstream(plainFile) << "x";
-  PosixSerialLibrary other(PortMap({{1, "/dev/tw17-no-such-device"}, {2, plainFile}}));
+  PosixSerialLibrary other(
+      PortMap({{1, "/dev/tw17-no-such-device"}, {2, plainFile}, {3, dir.string()}}));
   EXPECT_EQ(other.sio_open(1), kSioOpenFailed);
+  EXPECT_EQ(other.LastOpenFailure().cause, OpenCause::Missing);
+  EXPECT_EQ(other.LastOpenFailure().path, "/dev/tw17-no-such-device");
   EXPECT_EQ(other.sio_open(2), kSioOpenFailed);
+  EXPECT_EQ(other.LastOpenFailure().cause, OpenCause::NotSerial) << "a plain file is no terminal";
+  EXPECT_EQ(other.sio_open(3), kSioOpenFailed);
+  EXPECT_EQ(other.LastOpenFailure().cause, OpenCause::NotSerial) << "nor is a folder";
+  EXPECT_EQ(other.sio_open(4), kSioBadPort);
+  EXPECT_EQ(other.LastOpenFailure().cause, OpenCause::Missing);
+  // Only what is there is listed.
+  const auto listed = other.ListPorts();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].number, 2);
+  // A path given by the user gets the first free number, once.
+  EXPECT_EQ(other.ResolvePort("/dev/tw17-other"), 4);
+  EXPECT_EQ(other.ResolvePort("/dev/tw17-other"), 4);
+  EXPECT_EQ(other.ResolvePort("COM2"), 2);
+  EXPECT_EQ(other.ResolvePort("3"), 3);
+  EXPECT_EQ(other.ResolvePort("COM9"), std::nullopt);
+  EXPECT_EQ(other.ResolvePort("ttyUSB0"), std::nullopt);
   std::filesystem::remove(plainFile);
 }
+
 
 TEST_F(PosixSerial, EveryOperationOnAPortNotOpenFails) {
   std::uint8_t buffer[4] = {1, 2, 3, 4};
@@ -392,6 +412,24 @@ TEST_F(PosixSerial, OpenAndCloseAloneLeaveAnotherUsersLineAsItWas) {
   char line[16] = {};
   EXPECT_EQ(::read(pty.Observer(), line, sizeof line), 4);
   EXPECT_STREQ(line, "abc\n");
+}
+
+// Like picocom: the settings the terminal had when we opened it are back after the close.
+TEST_F(PosixSerial, CloseRestoresTheSettingsFoundAtTheOpen) {
+  termios before = pty.SlaveSettings();
+  ::cfsetispeed(&before, B2400);
+  ::cfsetospeed(&before, B2400);
+  ASSERT_EQ(::tcsetattr(pty.Observer(), TCSANOW, &before), 0);
+  before = pty.SlaveSettings();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  ASSERT_EQ(lib.sio_ioctl(1, BaudToCode(19200), kParityNone | kDataBits8 | kStopBits2), 0);
+  ASSERT_EQ(lib.sio_flowctrl(1, 0), 0);
+  const termios whileOpen = pty.SlaveSettings();
+  EXPECT_EQ(::cfgetospeed(&whileOpen), B19200);
+  EXPECT_EQ(whileOpen.c_lflag & ICANON, 0u) << "raw while open";
+  ASSERT_EQ(lib.sio_close(1), 0);
+  EXPECT_TRUE(SameSettings(pty.SlaveSettings(), before));
 }
 
 TEST_F(PosixSerial, APortHeldElsewhereDoesNotOpen) {

@@ -184,6 +184,15 @@ TEST(Errors, ClassesOfWin32Errors) {
   }
 }
 
+// An absent COM port is not "held": Windows answers a second opener with access denied.
+TEST(Errors, OpenFailuresTellAbsentFromHeld) {
+  EXPECT_EQ(OpenCauseOf(ERROR_FILE_NOT_FOUND), OpenCause::Missing);
+  EXPECT_EQ(OpenCauseOf(ERROR_PATH_NOT_FOUND), OpenCause::Missing);
+  EXPECT_EQ(OpenCauseOf(ERROR_ACCESS_DENIED), OpenCause::Busy);
+  EXPECT_EQ(OpenCauseOf(ERROR_SHARING_VIOLATION), OpenCause::Busy);
+  EXPECT_EQ(OpenCauseOf(ERROR_GEN_FAILURE), OpenCause::Failed);
+}
+
 TEST(DeviceNames, DeviceNamespaceFormForEveryNumber) {
   EXPECT_EQ(DeviceName(1), L"\\\\.\\COM1");
   EXPECT_EQ(DeviceName(10), L"\\\\.\\COM10");

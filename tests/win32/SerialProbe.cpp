@@ -134,6 +134,19 @@ class Probe {
       const std::uint32_t start = clock_.Ticks();
       const int rc = library_.sio_write(port, bytes.data(), count);
       out << cmd << ' ' << rc << ' ' << (clock_.Ticks() - start);
+    } else if (cmd == "why") {
+      // The cause of the last failed open, by name, and the system's error number.
+      static constexpr const char* kCauses[] = {"none", "missing", "busy", "permission",
+                                                "not-serial", "failed"};
+      const serial::OpenFailure failure = library_.LastOpenFailure();
+      out << cmd << ' ' << kCauses[static_cast<int>(failure.cause)] << ' '
+          << failure.systemError;
+    } else if (cmd == "list") {
+      // Every listed port as number:stable-name.
+      out << cmd;
+      for (const serial::PortListing& listed : library_.ListPorts()) {
+        out << ' ' << listed.number << ':' << listed.stableName;
+      }
     } else if (cmd == "describe") {
       in >> port;
       out << cmd << ' ' << library_.PortDescription(port);

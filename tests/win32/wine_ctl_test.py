@@ -79,7 +79,8 @@ class WineCtlTest(unittest.TestCase):
     def test_ports_lists_the_mapped_port(self):
         rc, out, _ = ctl("ports")
         self.assertEqual(rc, 0)
-        self.assertIn("COM5    \\\\.\\COM5\n", out)
+        # The path, then what the system says of the port (no friendly name under Wine).
+        self.assertIn("COM5    \\\\.\\COM5  COM5\n", out)
 
     def test_read_all_with_the_windows_labels(self):
         rc, out, err = ctl("read", "all", "--port", "COM5")
@@ -129,8 +130,10 @@ class WineCtlTest(unittest.TestCase):
 
     def test_a_port_that_is_not_there(self):
         rc, _, err = ctl("read", "--port", "COM9")
-        self.assertEqual(rc, 2)
+        self.assertEqual(rc, 3)
+        # ERROR_FILE_NOT_FOUND: absent, not "held by another program".
         self.assertIn("cannot open COM9", err)
+        self.assertIn("the port is not there", err)
 
     def test_log_polls_with_time_stamps(self):
         rc, out, err = ctl("log", "temperature", "--every", "0.2", "--duration", "1",

@@ -361,6 +361,24 @@ class WineSerialTest(unittest.TestCase):
         self.assertEqual(self.probe.rc("open 5"), 0)
         self.assertEqual(self.probe.rc("open 6"), 0)
 
+    def test_an_absent_port_is_missing_and_every_mapped_port_is_listed(self):
+        unmap_port(9)
+        self.assertNotEqual(self.probe.rc("open 9"), 0)
+        # ERROR_FILE_NOT_FOUND: not "held by another program". (Wine lets a second process
+        # open a port, so ERROR_ACCESS_DENIED is covered by the unit tests of its mapping.)
+        self.assertEqual(self.probe.ask("why"), ["missing", "2"])
+        # Listed beyond COM100 too, and a port this library holds stays listed.
+        far = PtyPort(150)
+        self.addCleanup(far.close)
+        self.assertEqual(self.probe.rc("open %d" % self.PORT), 0)
+        self.assertEqual(self.probe.ask("why")[0], "none")
+        listed = self.probe.ask("list")
+        self.assertIn("%d:COM%d" % (self.PORT, self.PORT), listed)
+        self.assertIn("150:COM150", listed)
+        self.assertNotIn("9:COM9", listed)
+        self.assertNotEqual(self.probe.rc("open %d" % self.PORT), 0)
+        self.assertEqual(self.probe.ask("why")[0], "busy")
+
     def test_description_names_the_registry_device(self):
         self.assertEqual(self.probe.ask("describe %d" % self.PORT), ["COM5"])
         key = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"

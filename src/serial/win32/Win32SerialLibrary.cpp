@@ -1,11 +1,11 @@
 #include "serial/win32/Win32SerialLibrary.h"
 
-#include <setupapi.h>
-
 #include <string_view>
 #include <vector>
 
-#include "serial/win32/DcbSettings.h"
+#include "serial/win32/DcbSettings.h"  // <windows.h>, which <setupapi.h> needs first
+
+#include <setupapi.h>
 
 namespace serial {
 namespace {
@@ -101,6 +101,19 @@ std::wstring FriendlyName(const std::wstring& portName) {
 bool IsDosDevice(const std::wstring& name) {
   wchar_t target[512];
   return QueryDosDeviceW(name.c_str(), target, static_cast<DWORD>(std::size(target))) != 0;
+}
+
+// Whether COMn is there when neither the DOS device list nor SERIALCOMM names it (Wine's
+// dosdevices links, some virtual port drivers): an open that does not find it says so; one
+// that finds it held (access denied) still shows it there.
+bool OpensOrIsHeld(int number) {
+  HANDLE handle = CreateFileW(win32::DeviceName(number).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return true;
+  }
+  return win32::OpenCauseOf(GetLastError()) != OpenCause::Missing;
 }
 
 }  // namespace
@@ -313,7 +326,7 @@ std::vector<PortListing> Win32SerialLibrary::ListPorts() {
     const std::wstring portName = L"COM" + std::to_wstring(number);
     // A port a program of ours holds open is there whatever the DOS device list says.
     if (ports_.count(number) == 0 && !IsDosDevice(portName) &&
-        SerialCommDevice(portName).empty()) {
+        SerialCommDevice(portName).empty() && !OpensOrIsHeld(number)) {
       continue;
     }
     PortListing port;

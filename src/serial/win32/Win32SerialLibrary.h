@@ -27,9 +27,9 @@
 // program at a time, and refuses the second with access denied); a handle on which
 // GetCommState fails is NotSerial; a second open here is Busy.
 //
-// ListPorts: every COMn from 1 to 255 the system knows as a DOS device (QueryDosDeviceW, which
-// asks nothing of the device, so listing never touches a port another program uses), also the
-// ones above COM100. The stable name is "COMn" (Windows keeps a device's COM number); the
+// ListPorts: every COMn from 1 to 255 that is there, also the ones above COM100: one the system
+// knows as a DOS device (QueryDosDeviceW) or in SERIALCOMM, which asks nothing of the device;
+// else one that opens, or is refused as held (Wine's dosdevices links are found so). The stable name is "COMn" (Windows keeps a device's COM number); the
 // description is the device's friendly name from SetupAPI ("USB-SERIAL CH340 (COM5)"), else
 // "COMn" and the kernel device that HKLM\HARDWARE\DEVICEMAP\SERIALCOMM names for it
 // ("COM3 (\Device\VCP0)"), else "COMn". ResolvePort also takes "\\.\COMn".
