@@ -32,7 +32,7 @@ void BM_Scan247StationsAt9600(benchmark::State& state) {
       bank.Set(station, device::registers::kHardwareId, station);
     }
     clitest::FakeEnvironment env(time, library);
-    env.ports = {1};
+    library.AddPort(1);  // listed
     const std::vector<std::string> args{"scan"};
     const auto start = time.Now();
     if (cli::Run(args, env) != 0) std::fprintf(stderr, "scan failed: %s\n", env.err.str().c_str());

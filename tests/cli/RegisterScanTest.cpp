@@ -16,7 +16,7 @@ using ::testing::HasSubstr;
 class RegisterTest : public CliTest {
  protected:
   void SetUp() override {
-    env.ports.push_back(1);
+    library.AddPort(1);  // listed
     for (std::uint16_t a = 0x0200; a < 0x0210; ++a) bank.Set(1, a, 0);
     bank.Set(1, 0x0200, 0x41C8);  // 25.0f, high half first
     bank.Set(1, 0x0201, 0x0000);
@@ -82,7 +82,7 @@ TEST_F(RegisterTest, BadInputIsAUsageErrorAndNothingIsSent) {
 
 TEST_F(CliTest, ScanListsEveryStationThatAnswersWithItsHardwareId) {
   RegisterBank bank(library, 1);
-  env.ports.push_back(1);
+  library.AddPort(1);  // listed
   for (const std::uint8_t station : {3, 17, 247}) {
     bank.Set(station, device::registers::kHardwareId, 1000 + station);
   }
