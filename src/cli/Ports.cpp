@@ -1,6 +1,7 @@
 #include "cli/Ports.h"
 
 #include "cli/Environment.h"
+#include "serial/net/NetAddress.h"
 
 namespace cli {
 
@@ -23,6 +24,11 @@ std::string ExplainOpenFailure(const serial::OpenFailure& failure) {
     }
     case OpenCause::NotSerial:
       return (failure.path.empty() ? std::string("it") : failure.path) + " is not a serial device";
+    case OpenCause::BadAddress:
+    case OpenCause::UnknownHost:
+    case OpenCause::Refused:
+    case OpenCause::NoConnection:
+      return failure.detail.empty() ? "the network link did not connect" : failure.detail;
     case OpenCause::None:
     case OpenCause::Failed:
       break;
@@ -39,7 +45,17 @@ std::string ExplainMapProblem(const serial::MapProblem& problem) {
   switch (problem.fault) {
     case EntryFault::NotAnEntry: why = "not N=PATH or PATH"; break;
     case EntryFault::BadNumber: why = "the number must be a whole number from 1 to 100"; break;
-    case EntryFault::BadPath: why = "the path must be absolute (or a tcp:// address)"; break;
+    case EntryFault::BadPath: {
+      // A network address says itself what is wrong with it.
+      const auto equals = problem.entry.find('=');
+      const std::string path = equals == std::string::npos ? problem.entry : problem.entry.substr(equals + 1);
+      std::string fault;
+      if (serial::net::LooksLikeNetAddress(path) && !serial::net::ParseNetAddress(path, fault)) {
+        return "TW17_SERIAL_PORTS: entry \"" + problem.entry + "\": " + fault;
+      }
+      why = "the path must be absolute (or a tcp:// address)";
+      break;
+    }
     case EntryFault::PastLastNumber: why = "it would be numbered past 100"; break;
     case EntryFault::RepeatedNumber: why = "an earlier entry has that number"; break;
     case EntryFault::RepeatedPath: why = "an earlier entry has that path"; break;
@@ -64,11 +80,17 @@ std::vector<PortInfo> Environment::Ports() {
 std::optional<PortInfo> Environment::ResolvePort(const std::string& text, std::string& why,
                                                  int* status) {
   const std::optional<int> number = Library().ResolvePort(text);
+  std::string addressFault;
+  if (!number && serial::net::LooksLikeNetAddress(text) && !serial::net::ParseNetAddress(text, addressFault)) {
+    why = addressFault;
+    if (status != nullptr) *status = kExitPort;
+    return std::nullopt;
+  }
   if (!number) {
     const bool aName = serial::ParsePortName(text).has_value();
     why = aName ? "there is no port " + text + " (tw17ctl ports lists them)"
-                : "\"" + text + "\" names no port; give COMn or a device path "
-                  "(tw17ctl ports lists them)";
+                : "\"" + text + "\" names no port; give COMn, a device path or a network "
+                  "address (tcp://, modbus-tcp://, rfc2217://; tw17ctl ports lists them)";
     if (status != nullptr) *status = aName ? kExitPort : kExitUsage;
     return std::nullopt;
   }

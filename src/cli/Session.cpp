@@ -134,6 +134,8 @@ Session::Session(Environment& env, Connection connection)
 
 Session::~Session() {
   if (autoSend_) Note(autoSend_->Release());
+  // The trace reaches into this session; the library outlives it.
+  if (connection_.trace) env_.Library().SetLinkTrace({});
 }
 
 void Session::Note(const std::string& line) {
@@ -163,6 +165,12 @@ bool Session::Open(std::string& why) {
     client_->trace = [this](const client::TraceEvent& event) {
       env_.Err() << TraceLine(event) << '\n' << std::flush;
     };
+    // A network link's own framing (MBAP, Telnet) beside the RTU frames, on the same clock.
+    env_.Library().SetLinkTrace([this](std::string_view what, std::span<const std::uint8_t> bytes) {
+      const client::TraceEvent event{client::TraceEvent::Kind::Sent, client_->ElapsedMs(),
+                                     client::Bytes(bytes.begin(), bytes.end())};
+      env_.Err() << TraceLine(event, what) << '\n' << std::flush;
+    });
   }
   return true;
 }
@@ -253,8 +261,18 @@ std::optional<Detected> Detect(Session& session, const client::Line& base,
   auto probe = codec::GetByteArrForHexString(detect::kProbeText, " ").value_or(codec::Bytes{});
   codec::AppendCRC(probe);
   serial::InitCodeTables();
-  for (const std::int32_t rate : codec::initArr_Long(detect::kBaudListText)
-                                     .value_or(std::vector<std::int32_t>{})) {
+  std::vector<std::int32_t> rates =
+      codec::initArr_Long(detect::kBaudListText).value_or(std::vector<std::int32_t>{});
+  if (session.Port().Library().FixedLine(session.Port().Number())) {
+    // A device server or gateway sets the far line itself: changing our rate changes nothing
+    // there, so the one rate it runs at (--baud) is all there is to try.
+    rates = {base.rate};
+    if (progress) {
+      *progress << session.Settings().port.name << " is a network link whose line rate the "
+                << "server sets: only " << base.rate << " baud (--baud) is tried\n";
+    }
+  }
+  for (const std::int32_t rate : rates) {
     if (interrupted()) break;
     client::Line line = base;
     line.rate = rate;
@@ -284,7 +302,7 @@ std::optional<Detected> Detect(Session& session, const client::Line& base,
   return std::nullopt;
 }
 
-std::string TraceLine(const client::TraceEvent& event) {
+std::string TraceLine(const client::TraceEvent& event, std::string_view label) {
   using K = client::TraceEvent::Kind;
   const char* kind = "";
   switch (event.kind) {
@@ -302,7 +320,7 @@ std::string TraceLine(const client::TraceEvent& event) {
   }
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%7u ms] ", event.atMs);
-  std::string line = stamp + std::string(kind);
+  std::string line = stamp + (label.empty() ? std::string(kind) : std::string(label));
   if (!event.bytes.empty()) line += " " + codec::GetHEXString(event.bytes);
   return line;
 }

@@ -124,8 +124,9 @@ struct Detected {
 std::optional<Detected> Detect(Session& session, const client::Line& base,
                                std::ostream* progress, const std::function<bool()>& interrupted);
 
-// Text for --trace: "[  1234 ms] tx 01 03 00 00 00 01 84 0A".
-std::string TraceLine(const client::TraceEvent& event);
+// Text for --trace: "[  1234 ms] tx 01 03 00 00 00 01 84 0A"; label, when given, replaces the
+// kind ("mbap tx").
+std::string TraceLine(const client::TraceEvent& event, std::string_view label = {});
 
 
 }  // namespace cli

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,12 @@ enum class OpenCause {
   PermissionDenied,  // the user may not open the device
   NotSerial,         // it exists but is no serial device (a plain file, a directory)
   Failed,            // any other refusal (detail in systemError)
+  // A network link (serial/net) that did not connect; detail says more.
+  BadAddress,        // the address is malformed (it is never looked up)
+  UnknownHost,       // the host name does not resolve
+  Refused,           // nothing listens at the host's port
+  NoConnection,      // no connection within the time-out, no route, or a server that does
+                     // not speak the link's protocol
 };
 
 struct OpenFailure {
@@ -60,8 +68,13 @@ struct OpenFailure {
   std::string holder;   // Busy: the program that holds it, "minicom (pid 1234)"; "" unknown
   std::string group;    // PermissionDenied: the group the device belongs to; "" unknown
   int systemError = 0;  // errno or GetLastError() of the refusal; 0 when none
-  std::string detail;   // the system's own words where they say more ("connection refused")
+  std::string detail;   // the system's own words where they say more: a network link's reason
+                        // in one English sentence ("... refused the connection")
 };
+
+// What a network link sends and receives in its own framing, for a trace: ("mbap tx", bytes),
+// ("mbap rx", bytes), ("rfc2217 tx", bytes)...
+using LinkTrace = std::function<void(std::string_view what, std::span<const std::uint8_t> bytes)>;
 
 // An entry of the port variable (TW17_SERIAL_PORTS) that gave no port, and why.
 enum class EntryFault {
@@ -123,6 +136,13 @@ class SerialLibrary {
   // The entries of the port variable that the last ListPorts skipped; none where the library
   // takes no such variable.
   virtual std::vector<MapProblem> MapProblems() const { return {}; }
+  // True when the far line's settings are not the tool's to change (a network link to a
+  // device server set up at the server): sio_ioctl then only tells the library the line's rate
+  // for its timing, and a detection has just that one rate to try.
+  virtual bool FixedLine(int port) const { (void)port; return false; }
+  // Told the bytes of a network link in its own framing; a library without such links ignores
+  // it. An empty function stops the telling.
+  virtual void SetLinkTrace(LinkTrace trace) { (void)trace; }
 
  protected:
   OpenFailure lastFailure_;

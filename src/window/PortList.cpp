@@ -55,6 +55,14 @@ std::string OpenFailureText(const serial::OpenFailure& failure) {
     case OpenCause::NotSerial:
       return (failure.path.empty() ? std::string("该端口") : failure.path) +
              std::string(kNotSerialText);
+    case OpenCause::BadAddress:
+      return failure.detail.empty() ? std::string(kBadAddressText.substr(2)) : failure.detail;
+    case OpenCause::UnknownHost:
+      return failure.path + std::string(kUnknownHostText);
+    case OpenCause::Refused:
+      return failure.path + std::string(kConnectionRefusedText);
+    case OpenCause::NoConnection:
+      return failure.path + std::string(kNoConnectionText);
     case OpenCause::None:
     case OpenCause::Failed:
       break;

@@ -26,6 +26,11 @@ inline constexpr std::string_view kPortMissingText = "串口不存在或已拔�
 inline constexpr std::string_view kPortDeniedText = "没有权限打开 ";  // + path
 inline constexpr std::string_view kNotSerialText = " 不是串口设备";    // after the path
 inline constexpr std::string_view kPortFailedText = "系统拒绝打开";
+// A network port that did not connect: the address, then why.
+inline constexpr std::string_view kBadAddressText = ": 网络地址格式错误";
+inline constexpr std::string_view kUnknownHostText = ": 未知主机";
+inline constexpr std::string_view kConnectionRefusedText = ": 连接被拒绝 (该端口无服务)";
+inline constexpr std::string_view kNoConnectionText = ": 无法连接";
 
 // "COMn" entries with the listing's descriptions as tips, in the listing's order.
 std::vector<ListEntry> PortEntries(const std::vector<serial::PortListing>& ports);

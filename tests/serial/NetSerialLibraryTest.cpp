@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/Global.h"
+#include "serial/SystemSerialLibrary.h"
 
 namespace serial::net {
 namespace {
@@ -104,8 +105,7 @@ TEST(NetSerialLibrary, RtuOverTcpPassesTheBytesBothWaysAndKeepsTheToolsRate) {
   far.Send(kReply);
   EXPECT_EQ(ReadFor(lib, 5, 1000), kReply);
   const std::string address = "tcp://127.0.0.1:" + std::to_string(far.Port());
-  EXPECT_EQ(lib.ListPorts(),
-            (std::vector<PortListing>{{5, address, address, address, false}}));
+  EXPECT_EQ(lib.ListPorts(), (std::vector<PortListing>{{5, address, address, address, false}}));
   EXPECT_EQ(lib.ResolvePort(address), 5);
 }
 
@@ -113,7 +113,7 @@ TEST(NetSerialLibrary, ModbusTcpWrapsRequestsAndHandsBackRtuReplies) {
   FarEnd far;
   NetSerialLibrary lib({{2, At(LinkKind::ModbusTcp, far.Port())}}, nullptr);
   std::vector<std::string> traced;
-  lib.SetTrace([&](std::string_view what, std::span<const std::uint8_t>) { traced.emplace_back(what); });
+  lib.SetLinkTrace([&](std::string_view what, std::span<const std::uint8_t>) { traced.emplace_back(what); });
   ASSERT_EQ(lib.sio_open(2), 0);
   ASSERT_TRUE(far.Accept());
   EXPECT_EQ(lib.sio_write(2, kRequest.data(), static_cast<int>(kRequest.size())), 8);
@@ -167,9 +167,12 @@ TEST(NetSerialLibrary, OpenFailuresSayWhy) {
                         {2, NetAddress{LinkKind::ModbusTcp, "no-such-host.invalid", 502, std::nullopt}}},
                        nullptr, 1000);
   EXPECT_EQ(lib.sio_open(1), kSioOpenFailed);
-  EXPECT_THAT(lib.OpenFailure(1), ::testing::HasSubstr("refused the connection"));
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::Refused);
+  EXPECT_THAT(lib.LastOpenFailure().detail, ::testing::HasSubstr("refused the connection"));
   EXPECT_EQ(lib.sio_open(2), kSioOpenFailed);
-  EXPECT_THAT(lib.OpenFailure(2), ::testing::HasSubstr("unknown host no-such-host.invalid"));
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::UnknownHost);
+  EXPECT_EQ(lib.LastOpenFailure().path, "modbus-tcp://no-such-host.invalid:502");
+  EXPECT_THAT(lib.LastOpenFailure().detail, ::testing::HasSubstr("unknown host no-such-host.invalid"));
   std::uint8_t b = 0;
   EXPECT_EQ(lib.sio_write(1, &b, 1), kSioBadPort);
   EXPECT_EQ(lib.sio_open(3), kSioBadPort);  // not mapped, no inner library
@@ -190,13 +193,23 @@ class CountingLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int, std::uint32_t) override { return 0; }
   int sio_read(int, std::uint8_t*, int) override { return 0; }
   int sio_write(int, const std::uint8_t*, int count) override { return count; }
-  std::vector<PortListing> ListPorts() override {
-    return {{1, "/dev/ttyUSB0", "usb-FTDI-if00", "/dev/ttyUSB0, FTDI", true},
-            {5, "/dev/ttyUSB1", "usb-CH340-if00", "/dev/ttyUSB1", true}};
+  std::vector<PortListing> ListPorts() override { return listing; }
+  std::optional<int> ResolvePort(std::string_view text) override {
+    for (const auto& p : listing) {
+      if (p.path == text) return p.number;
+    }
+    listing.push_back({9, std::string(text), std::string(text), "", true});
+    return 9;
   }
   OpenFailure LastOpenFailure() const override {
-    return {OpenCause::PermissionDenied, "/dev/ttyUSB0", "", "dialout", 13, ""};
+    OpenFailure failure;
+    failure.cause = OpenCause::Busy;
+    return failure;
   }
+  std::vector<PortListing> listing{{1, "/dev/ttyUSB0", "usb-FTDI", "FT232R", true},
+                                   {3, "tcp://10.0.0.7:4001", "", "", false},
+                                   {4, "tcp://10.0.0.7", "", "", false},
+                                   {5, "/dev/ttyUSB1", "usb-CH340-if00", "/dev/ttyUSB1", true}};
 };
 
 TEST(NetSerialLibrary, OtherNumbersGoToTheInnerLibrary) {
@@ -206,21 +219,73 @@ TEST(NetSerialLibrary, OtherNumbersGoToTheInnerLibrary) {
   EXPECT_EQ(lib.sio_open(1), 0);
   EXPECT_EQ(seen->opened, 1);
   EXPECT_EQ(lib.sio_getbaud(1), 4800);
-  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::PermissionDenied) << "the inner library's";
   EXPECT_FALSE(lib.FixedLine(1));
+  EXPECT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::Busy);  // the inner library's word
   // The listing is the inner one with the network port in its number's place.
   const auto ports = lib.ListPorts();
-  ASSERT_EQ(ports.size(), 2u);
-  EXPECT_EQ(ports[0].stableName, "usb-FTDI-if00");
-  EXPECT_EQ(ports[1].number, 5);
-  EXPECT_FALSE(ports[1].device);
-  EXPECT_EQ(ports[1].path, At(LinkKind::RtuOverTcp, 1).Text());
-  // A failed connection says so with its own words.
-  NetSerialLibrary alone({{2, At(LinkKind::RtuOverTcp, 1)}}, nullptr, 200);
-  EXPECT_EQ(alone.sio_open(2), kSioOpenFailed);
-  EXPECT_EQ(alone.LastOpenFailure().cause, OpenCause::Failed);
-  EXPECT_EQ(alone.LastOpenFailure().path, At(LinkKind::RtuOverTcp, 1).Text());
-  EXPECT_EQ(alone.LastOpenFailure().detail, alone.OpenFailure(2));
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports[0].stableName, "usb-FTDI");
+  EXPECT_EQ(ports[2].number, 5);
+  EXPECT_FALSE(ports[2].device);
+  EXPECT_EQ(ports[2].path, At(LinkKind::RtuOverTcp, 1).Text());
+  EXPECT_EQ(ports[2].description, At(LinkKind::RtuOverTcp, 1).Text());
+}
+
+TEST(NetSerialLibrary, TheInnerMapsLinkEntriesAreNetworkPortsAndABadOneIsReported) {
+  auto inner = std::make_unique<CountingLibrary>();
+  CountingLibrary* seen = inner.get();
+  NetSerialLibrary lib({}, std::move(inner), 500);
+  const std::vector<PortListing> listed = lib.ListPorts();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].description, "FT232R");
+  EXPECT_TRUE(listed[0].device);
+  EXPECT_EQ(listed[1].number, 3);
+  EXPECT_EQ(listed[1].description, "tcp://10.0.0.7:4001");
+  EXPECT_FALSE(listed[1].device);
+  EXPECT_TRUE(lib.FixedLine(3));
+  ASSERT_EQ(lib.MapProblems().size(), 1u);
+  EXPECT_EQ(lib.MapProblems()[0].entry, "4=tcp://10.0.0.7");
+  EXPECT_EQ(lib.sio_open(4), kSioOpenFailed);
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::BadAddress);
+  EXPECT_THAT(lib.LastOpenFailure().detail, ::testing::HasSubstr("names no TCP port"));
+  EXPECT_EQ(seen->opened, 0);  // nothing reached the inner library
+
+  // A --port address: the inner map gives it a number, this library serves it.
+  EXPECT_EQ(lib.ResolvePort("modbus-tcp://127.0.0.1:1#2"), 9);
+  EXPECT_TRUE(lib.FixedLine(9));
+  EXPECT_EQ(lib.ResolvePort("modbus-tcp://127.0.0.1:1#2"), 9);
+  EXPECT_FALSE(lib.ResolvePort("modbus-tcp://127.0.0.1:1#300"));
+  EXPECT_EQ(lib.sio_open(9), kSioOpenFailed);
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::Refused);
+  EXPECT_EQ(seen->opened, 0);
+}
+
+}  // namespace
+}  // namespace serial::net
+
+namespace serial::net {
+namespace {
+
+TEST(NetSerialLibrary, TheProgramsLibraryServesTheVariablesAddresses) {
+  FarEnd far;
+  const std::string address = "modbus-tcp://127.0.0.1:" + std::to_string(far.Port()) + "#3";
+  // The program's library reads the variable at every listing.
+  struct Variable {
+    explicit Variable(const std::string& value) { ::setenv("TW17_SERIAL_PORTS", value.c_str(), 1); }
+    ~Variable() { ::unsetenv("TW17_SERIAL_PORTS"); }
+  } variable("5=" + address + ",6=tcp://nohost");
+  const std::unique_ptr<SerialLibrary> system = MakeSystemSerialLibrary();
+  const std::vector<PortListing> listed = system->ListPorts();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].number, 5);
+  EXPECT_EQ(listed[0].description, address);
+  EXPECT_EQ(system->MapProblems(), (std::vector<MapProblem>{{"6=tcp://nohost", EntryFault::BadPath}}));
+  EXPECT_TRUE(system->FixedLine(5));
+  ASSERT_EQ(system->sio_open(5), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(system->sio_write(5, kRequest.data(), 8), 8);
+  EXPECT_EQ(far.Received(), Hex("00 01 00 00 00 06 03 03 00 00 00 01"));
 }
 
 }  // namespace

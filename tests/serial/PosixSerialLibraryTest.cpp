@@ -2,6 +2,7 @@
 // slave; the test plays the far end on the master, and keeps a second slave descriptor (the
 // "observer", as a simulator would) to read the line settings back and to wait for input.
 #include "serial/posix/PosixSerialLibrary.h"
+#include "serial/SystemSerialLibrary.h"
 
 #include <fcntl.h>
 #include <poll.h>

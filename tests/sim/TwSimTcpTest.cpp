@@ -210,10 +210,10 @@ TEST_F(TwSimTcp, BehindAnIndependentRfc2217ServerTheToolSetsTheLine) {
   // The server needs a moment to start listening: each try is a refused connect, at once.
   for (int i = 0; i < 100 && !opened; ++i) {
     opened = tool.Lib().sio_open(1) == 0;
-    if (opened || tool.Lib().OpenFailure(1).find("refused") == std::string::npos) break;
+    if (opened || tool.Lib().LastOpenFailure().detail.find("refused") == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(opened) << tool.Lib().OpenFailure(1);
+  ASSERT_TRUE(opened) << tool.Lib().LastOpenFailure().detail;
   ASSERT_TRUE(tool.SetRate(9600));
   EXPECT_EQ(tool.Lib().sio_getbaud(1), 9600);
   EXPECT_EQ(tool.Lib().sio_flowctrl(1, 0), 0);

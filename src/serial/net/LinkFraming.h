@@ -9,12 +9,9 @@
 #include <string_view>
 
 #include "codec/FrameCodec.h"
+#include "serial/SerialLibrary.h"
 
 namespace serial::net {
-
-// Told what went over the connection in the link's own terms: ("mbap tx", bytes),
-// ("mbap rx", bytes), ("mbap dropped", bytes) and the like; for --trace.
-using LinkTrace = std::function<void(std::string_view what, std::span<const std::uint8_t> bytes)>;
 
 class LinkFraming {
  public:

@@ -57,34 +57,123 @@ NetSerialLibrary::Link* NetSerialLibrary::Find(int port) {
   return it == open_.end() ? nullptr : &it->second;
 }
 
-int NetSerialLibrary::sio_open(int port) {
-  const auto address = ports_.find(port);
-  lastOpenInner_ = address == ports_.end() && inner_ != nullptr;
-  lastFailure_ = {};
-  if (address == ports_.end()) {
-    if (inner_) return inner_->sio_open(port);
-    lastFailure_.cause = OpenCause::Missing;
-    return kSioBadPort;
+std::vector<PortListing> NetSerialLibrary::Refresh() {
+  std::vector<PortListing> listed = inner_ ? inner_->ListPorts() : std::vector<PortListing>{};
+  badEntries_.clear();
+  for (const PortListing& entry : listed) {
+    if (!LooksLikeNetAddress(entry.path)) continue;
+    std::string why;
+    if (const auto address = ParseNetAddress(entry.path, why)) {
+      if (open_.count(entry.number) == 0) ports_[entry.number] = *address;
+      bad_.erase(entry.number);
+    } else {
+      bad_[entry.number] = why;
+      badEntries_.push_back({std::to_string(entry.number) + "=" + entry.path, EntryFault::BadPath});
+    }
   }
-  lastFailure_.path = address->second.Text();
-  if (Find(port) != nullptr) {
-    lastFailure_.cause = OpenCause::Busy;
-    lastFailure_.holder = "this program";
+  return listed;
+}
+
+std::vector<PortListing> NetSerialLibrary::ListPorts() {
+  std::vector<PortListing> listed;
+  for (PortListing& entry : Refresh()) {
+    if (bad_.count(entry.number) != 0) continue;
+    if (const auto it = ports_.find(entry.number); it != ports_.end()) {
+      // A network port takes its number's place, whatever the inner library has there.
+      const std::string address = it->second.Text();
+      entry = {entry.number, address, address, address, false};
+    }
+    listed.push_back(std::move(entry));
+  }
+  for (const auto& [number, address] : ports_) {
+    const bool there = std::any_of(listed.begin(), listed.end(), [n = number](const PortListing& p) { return p.number == n; });
+    if (!there) listed.push_back({number, address.Text(), address.Text(), address.Text(), false});
+  }
+  std::sort(listed.begin(), listed.end(), [](const PortListing& a, const PortListing& b) { return a.number < b.number; });
+  return listed;
+}
+
+std::optional<int> NetSerialLibrary::ResolvePort(std::string_view text) {
+  if (LooksLikeNetAddress(text)) {
+    std::string why;
+    const auto address = ParseNetAddress(text, why);
+    if (!address) return std::nullopt;
+    for (const auto& [number, known] : ports_) {
+      if (known == *address) return number;
+    }
+    if (inner_) {
+      // The inner map keeps the number, so that a later listing still has it.
+      const std::optional<int> number = inner_->ResolvePort(address->Text());
+      if (number) ports_[*number] = *address;
+      return number;
+    }
+    for (int number = 1; number <= 100; ++number) {
+      if (ports_.count(number) == 0) {
+        ports_[number] = *address;
+        return number;
+      }
+    }
+    return std::nullopt;
+  }
+  if (inner_) {
+    const std::optional<int> number = inner_->ResolvePort(text);
+    Refresh();
+    return number;
+  }
+  const std::optional<int> number = ParsePortName(text);
+  if (number && ports_.count(*number) != 0) return number;
+  return std::nullopt;
+}
+
+std::vector<MapProblem> NetSerialLibrary::MapProblems() const {
+  std::vector<MapProblem> problems = inner_ ? inner_->MapProblems() : std::vector<MapProblem>{};
+  problems.insert(problems.end(), badEntries_.begin(), badEntries_.end());
+  return problems;
+}
+
+OpenFailure NetSerialLibrary::LastOpenFailure() const {
+  if (lastOpenWasNetwork_ || !inner_) return lastFailure_;
+  return inner_->LastOpenFailure();
+}
+
+void NetSerialLibrary::SetLinkTrace(LinkTrace trace) {
+  trace_ = std::move(trace);
+  for (auto& [port, link] : open_) {
+    if (link.framing) link.framing->SetTrace(trace_);
+  }
+  if (inner_) inner_->SetLinkTrace(trace_);
+}
+
+int NetSerialLibrary::Fail(OpenCause cause, const NetAddress& address, std::string detail) {
+  lastFailure_ = OpenFailure{};
+  lastFailure_.cause = cause;
+  lastFailure_.path = address.Text();
+  lastFailure_.detail = std::move(detail);
+  return kSioOpenFailed;
+}
+
+int NetSerialLibrary::sio_open(int port) {
+  if (!IsNetworkPort(port) && open_.count(port) == 0 && inner_) Refresh();
+  lastOpenWasNetwork_ = IsNetworkPort(port);
+  if (const auto bad = bad_.find(port); bad != bad_.end()) {
+    lastFailure_ = OpenFailure{};
+    lastFailure_.cause = OpenCause::BadAddress;
+    lastFailure_.detail = bad->second;
     return kSioOpenFailed;
   }
+  const auto address = ports_.find(port);
+  if (address == ports_.end()) return inner_ ? inner_->sio_open(port) : kSioBadPort;
+  if (Find(port) != nullptr) return Fail(OpenCause::Busy, address->second, "the port is open already");
   Link link;
   link.address = address->second;
   ConnectFailure failure = ConnectFailure::None;
   std::string why;
   if (!link.connection.Connect(link.address.host, link.address.port, connectTimeoutMs_, failure, why)) {
-    failures_[port] = why;
-    lastFailure_.cause =
-        failure == ConnectFailure::UnknownHost ? OpenCause::Missing : OpenCause::Failed;
-    lastFailure_.detail = why;
-    return kSioOpenFailed;
+    const OpenCause cause = failure == ConnectFailure::UnknownHost ? OpenCause::UnknownHost
+                            : failure == ConnectFailure::Refused   ? OpenCause::Refused
+                                                                   : OpenCause::NoConnection;
+    return Fail(cause, link.address, why);
   }
-  failures_.erase(port);
-  lastFailure_ = {};
   link.framing = FramingFor(link.address);
   if (link.framing) link.framing->SetTrace(trace_);
   if (link.address.kind == LinkKind::Rfc2217) {
@@ -92,12 +181,14 @@ int NetSerialLibrary::sio_open(int port) {
     TelnetFraming* telnet = link.telnet;
     const std::string where = link.address.host + ":" + std::to_string(link.address.port);
     if (!Send(link, TelnetFraming::Greeting()) ||
-        !Await(link, [telnet] { return telnet->Agreed() || telnet->Refused(); }) || !telnet->Agreed()) {
-      failures_[port] = where + " does not take RFC 2217 COM-port control" +
-                        (link.gone ? " (it closed the connection)" : "");
-      return kSioOpenFailed;
+        !Await(link, [telnet] { return telnet->Agreed() || telnet->Refused(); }, kAgreeTimeoutMs) ||
+        !telnet->Agreed()) {
+      return Fail(OpenCause::NoConnection, link.address,
+                  where + " does not take RFC 2217 COM-port control" +
+                      (link.gone ? " (it closed the connection)" : ""));
     }
   }
+  lastFailure_ = OpenFailure{};
   open_.emplace(port, std::move(link));
   return 0;
 }
@@ -142,8 +233,8 @@ int NetSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   return 0;
 }
 
-bool NetSerialLibrary::Await(Link& link, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+bool NetSerialLibrary::Await(Link& link, const std::function<bool()>& done, std::uint32_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Pump(link)) {
     if (done()) return true;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -317,47 +408,10 @@ int NetSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   return count;
 }
 
-std::vector<PortListing> NetSerialLibrary::ListPorts() {
-  std::vector<PortListing> listed = inner_ ? inner_->ListPorts() : std::vector<PortListing>{};
-  std::vector<PortListing> ports;
-  for (PortListing& port : listed) {
-    if (!IsNetworkPort(port.number)) ports.push_back(std::move(port));
-  }
-  for (const auto& [number, address] : ports_) {
-    const std::string text = address.Text();
-    ports.push_back({number, text, text, text, false});
-  }
-  std::stable_sort(ports.begin(), ports.end(),
-                   [](const PortListing& a, const PortListing& b) { return a.number < b.number; });
-  return ports;
-}
-
-serial::OpenFailure NetSerialLibrary::LastOpenFailure() const {
-  return lastOpenInner_ ? inner_->LastOpenFailure() : lastFailure_;
-}
-
-std::optional<int> NetSerialLibrary::ResolvePort(std::string_view text) {
-  for (const auto& [number, address] : ports_) {
-    if (address.Text() == text) return number;
-  }
-  if (const std::optional<int> number = ParsePortName(text); number && IsNetworkPort(*number)) {
-    return number;
-  }
-  return inner_ ? inner_->ResolvePort(text) : std::nullopt;
-}
-
-std::vector<MapProblem> NetSerialLibrary::MapProblems() const {
-  return inner_ ? inner_->MapProblems() : std::vector<MapProblem>{};
-}
-
 bool NetSerialLibrary::FixedLine(int port) const {
   const auto address = ports_.find(port);
-  return address != ports_.end() && !LineFollowsTool(address->second.kind);
-}
-
-std::string NetSerialLibrary::OpenFailure(int port) const {
-  const auto it = failures_.find(port);
-  return it == failures_.end() ? std::string() : it->second;
+  if (address == ports_.end()) return inner_ && !IsNetworkPort(port) && inner_->FixedLine(port);
+  return !LineFollowsTool(address->second.kind);
 }
 
 }  // namespace serial::net

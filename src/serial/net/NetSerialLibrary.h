@@ -1,9 +1,14 @@
 // Ports of the serial contract that are network links (NetAddress.h), in front of another
 // library that keeps every other number: a port whose number has a network address is served
-// here, any other goes to the inner library unchanged.
+// here, any other goes to the inner library unchanged. The network ports are those given at
+// construction plus the inner library's listed entries whose path is a link address (its map
+// from TW17_SERIAL_PORTS, or a --port address it was asked to resolve); they are listed with
+// device == false and their address as the description. A malformed address is not listed: it
+// is reported among MapProblems (BadPath) and its number fails to open with BadAddress.
 //
-// sio_open connects within the connect time-out (kSioOpenFailed, with OpenFailure(port)
-// saying why: unknown host, refused, no answer in time). Reads never wait (sio_WaitRead waits
+// sio_open connects within the connect time-out; LastOpenFailure says why not (UnknownHost,
+// Refused, NoConnection, BadAddress, with detail naming host and port). A host is only ever
+// looked up and connected to. Reads never wait (sio_WaitRead waits
 // for the connection); a write sends at once, within the write time-out. A connection the far
 // end closed or that failed (keep-alive, reset) makes sio_read and sio_write answer
 // kSioDeviceGone until sio_close, as a local adapter that was pulled out does; the next sio_open
@@ -15,7 +20,7 @@
 // and sio_RTS succeed with nothing to do there.
 //
 // Over rfc2217:// (TelnetFraming.h) sio_open also needs the server's agreement to COM-port
-// control within kAnswerTimeoutMs. sio_ioctl sends rate, data size, parity and stop bits and
+// control within kAgreeTimeoutMs. sio_ioctl sends rate, data size, parity and stop bits and
 // succeeds only when the server answers each with the value asked (the rate within 2 %); the
 // first one after an open also purges the server's receive buffer and drops what came before,
 // as the local back end drops input from before. sio_flowctrl sends the flow control and checks
@@ -32,6 +37,8 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "serial/SerialLibrary.h"
 #include "serial/net/LinkFraming.h"
@@ -45,8 +52,10 @@ class NetSerialLibrary final : public SerialLibrary {
  public:
   static constexpr std::uint32_t kDefaultConnectTimeoutMs = 3000;
   static constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
-  // How long an RFC 2217 server has to agree to COM-port control, and to answer a setting.
+  // How long an RFC 2217 server has to answer a setting, and to agree to COM-port control
+  // (longer: a server may take the connection before it has let go of the one before).
   static constexpr std::uint32_t kAnswerTimeoutMs = 1000;
+  static constexpr std::uint32_t kAgreeTimeoutMs = 5000;
 
   // inner may be null: then only the network ports exist.
   NetSerialLibrary(std::map<int, NetAddress> ports, std::unique_ptr<SerialLibrary> inner,
@@ -65,22 +74,17 @@ class NetSerialLibrary final : public SerialLibrary {
   int sio_read(int port, std::uint8_t* buffer, int length) override;
   int sio_write(int port, const std::uint8_t* data, int count) override;
   int sio_WaitRead(int port, std::uint8_t* buffer, int length, std::uint32_t timeoutMs) override;
-  // The inner library's listing with the network ports among it, each its address as path,
-  // stable name and description ("tcp://10.0.0.7:4001"), device == false.
+
   std::vector<PortListing> ListPorts() override;
-  // A network port's failure: Missing for an unknown host, Failed otherwise, with the
-  // connection's words as detail; the inner library's for any other port.
-  serial::OpenFailure LastOpenFailure() const override;
   std::optional<int> ResolvePort(std::string_view text) override;
   std::vector<MapProblem> MapProblems() const override;
-
-  bool IsNetworkPort(int port) const { return ports_.count(port) != 0; }
+  OpenFailure LastOpenFailure() const override;
   // Whether the far line's settings stay the server's (tcp://, modbus-tcp://).
-  bool FixedLine(int port) const;
-  // Why the last sio_open of a network port failed; "" after a success.
-  std::string OpenFailure(int port) const;
+  bool FixedLine(int port) const override;
   // Told what a network link sends and receives in its own framing (MBAP, Telnet).
-  void SetTrace(LinkTrace trace) { trace_ = std::move(trace); }
+  void SetLinkTrace(LinkTrace trace) override;
+
+  bool IsNetworkPort(int port) const { return ports_.count(port) != 0 || bad_.count(port) != 0; }
 
  private:
   struct Link {
@@ -96,6 +100,9 @@ class NetSerialLibrary final : public SerialLibrary {
   };
 
   Link* Find(int port);
+  // Takes the inner library's link entries into the network ports; returns its listing.
+  std::vector<PortListing> Refresh();
+  int Fail(OpenCause cause, const NetAddress& address, std::string detail);
   // Takes what the connection has without waiting; false when it is gone.
   bool Pump(Link& link);
   int Take(Link& link, std::uint8_t* buffer, int length);
@@ -104,15 +111,16 @@ class NetSerialLibrary final : public SerialLibrary {
   // when none came in time or the link went.
   std::optional<codec::Bytes> Ask(Link& link, telnet::ComCommand command,
                                   std::initializer_list<std::uint8_t> value);
-  bool Await(Link& link, const std::function<bool()>& done);
+  bool Await(Link& link, const std::function<bool()>& done, std::uint32_t timeoutMs = kAnswerTimeoutMs);
   int SetControlLine(int port, std::uint8_t on, std::uint8_t off, int level);
 
   std::map<int, NetAddress> ports_;
   std::unique_ptr<SerialLibrary> inner_;
   std::uint32_t connectTimeoutMs_;
   std::map<int, Link> open_;
-  std::map<int, std::string> failures_;
-  bool lastOpenInner_ = false;  // the last sio_open went to the inner library
+  std::map<int, std::string> bad_;  // number -> its malformed address
+  std::vector<MapProblem> badEntries_;
+  bool lastOpenWasNetwork_ = false;
   LinkTrace trace_;
 };
 

@@ -412,11 +412,4 @@ int PosixSerialLibrary::sio_write(int port, const std::uint8_t* data, int count)
   return done;
 }
 
-std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {
-  return std::make_unique<PosixSerialLibrary>(
-      PosixSerialLibrary::MapSource([](std::vector<MapProblem>* problems) {
-        return PortMap::FromEnvironment(problems);
-      }));
-}
-
 }  // namespace serial

@@ -119,7 +119,5 @@ class PosixSerialLibrary final : public SerialLibrary {
   std::map<int, OpenPort> ports_;
 };
 
-// The library the program uses: the ports of TW17_SERIAL_PORTS, or of the devices present.
-std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary();
 
 }  // namespace serial
