@@ -1,0 +1,59 @@
+// The real window against tw17-sim behind each kind of network link (tw17-sim --tcp and
+// --modbus-tcp), COM1 mapped to the simulator's address through TW17_SERIAL_PORTS: the port is
+// listed with its address as the tip, reads show the module's values and the monitor box its
+// RTU frames, a gateway's exception is shown in words, and a link lost mid-answer is reported as
+// a vanished port that opens again.
+#include <QComboBox>
+
+#include "E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+class NetworkLink : public E2eTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NetworkLink, TheWindowReadsTheModuleAndShowsRtuFrames) {
+  ASSERT_NO_FATAL_FAILURE(StartOpen({GetParam(), "0"}));
+  auto* ports = qobject_cast<QComboBox*>(window->Control("ComboPort"));
+  ASSERT_NE(ports, nullptr);
+  EXPECT_EQ(ports->itemData(0, Qt::ToolTipRole).toString().toStdString(), sim->SlavePath());
+  const auto reply = PressAndAwaitReply("Command8");
+  ASSERT_TRUE(reply) << Monitor();
+  EXPECT_EQ(reply->substr(0, 9), "01 03 02 ");  // the RTU frame, whatever carried it
+  const auto value = Tenths("TC");
+  ASSERT_TRUE(value) << Text("TC");
+  EXPECT_GE(*value, kTemperatureLo);
+  EXPECT_LE(*value, kTemperatureHi);
+}
+
+TEST_P(NetworkLink, ALinkLostMidAnswerIsAVanishedPortThatOpensAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartOpen({GetParam(), "0", "--drop-after", "1"}));
+  ASSERT_TRUE(PressAndAwaitReply("Command8")) << Monitor();
+  Click("Command8");
+  ASSERT_TRUE(WaitFor([this] { return !window->oComm()->PortOpen(); }, kReplyWaitMs)) << Monitor();
+  EXPECT_EQ(CountOf(Monitor(), "串口已断开"), 1) << Monitor();
+  ASSERT_NO_FATAL_FAILURE(OpenCom1("9600"));
+  // Over a transparent link the torn answer's first bytes reached the port object before the
+  // loss, and an open leaves a waiting burst alone: the first reply may be taken with them and
+  // fail. The next one is whole.
+  auto again = PressAndAwaitReply("Command8");
+  if (!again && GetParam() == std::string("--tcp")) again = PressAndAwaitReply("Command8");
+  EXPECT_TRUE(again) << Monitor();
+  if (again) EXPECT_EQ(again->substr(0, 9), "01 03 02 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NetworkLink, ::testing::Values("--tcp", "--modbus-tcp"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "--tcp" ? "RtuOverTcp" : "ModbusTcp";
+                         });
+
+TEST_F(E2eTest, AGatewaysException0BIsShownInWords) {
+  ASSERT_NO_FATAL_FAILURE(StartOpen({"--modbus-tcp", "0", "--station", "9", "--gateway-timeout", "200"}));
+  const auto reply = PressAndAwaitReply("Command8");
+  ASSERT_TRUE(reply) << Monitor();
+  EXPECT_EQ(*reply, "01 83 0B 00 F7");
+  EXPECT_NE(Monitor().find("网关目标设备无应答"), std::string::npos) << Monitor();
+}
+
+}  // namespace
+}  // namespace e2e
