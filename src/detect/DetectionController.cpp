@@ -33,6 +33,10 @@ void DetectionController::Command1_Click() {
 
   acSubscriptions_.clear();
   oAC_ = std::make_unique<cAutoComm>(pump_);
+  acSubscriptions_.push_back(oAC_->FixedLine.Subscribe([this](std::int32_t port, std::int32_t rate) {
+    view_.AppendMonitor("COM-" + std::to_string(port) + " 为网络端口, 线路速率由服务器设定, 只检测波特率 " +
+                        std::to_string(rate));
+  }));
   acSubscriptions_.push_back(oAC_->StartDetect.Subscribe(
       [this](std::int32_t port, std::int32_t rate) { oAC_StartDetect(port, rate); }));
   acSubscriptions_.push_back(oAC_->EndDetect.Subscribe(
@@ -43,6 +47,10 @@ void DetectionController::Command1_Click() {
       oAC_->RecvEcho.Subscribe([this](const Bytes& echo) { oAC_RecvEcho(echo); }));
   acSubscriptions_.push_back(oAC_->AllOK.Subscribe([this] { oAC_AllOK(); }));
 
+  // A fixed line is tried at the rate the panel shows: the one its server runs at.
+  if (const auto rate = codec::ParseWholeNumber(view_.Text("Combt")); rate && *rate > 0) {
+    oAC_->SetFixedLineRate(*rate);
+  }
   oAC_->InitComm(oComm_, Timer1_, probe);
   oAC_->StartAutoDetect();
 }

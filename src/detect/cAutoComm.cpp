@@ -51,6 +51,7 @@ cAutoComm::~cAutoComm() {
 
 std::int32_t cAutoComm::Baudrate() const {
   if (BaudIndex_ < 0 || BaudIndex_ > LastBaudIndex()) return 0;
+  if (fixedPort_) return FixedLineRate_;
   return BaudList_[static_cast<std::size_t>(BaudIndex_)];
 }
 
@@ -69,6 +70,7 @@ void cAutoComm::InitComm(serial::cComm& oFrmComm, platform::Timer& oFrmTimer,
   DetectState_ = kIdle;
   ComPort_ = 0;
   BaudIndex_ = -1;
+  fixedPort_ = false;
 }
 
 void cAutoComm::StartAutoDetect() {
@@ -76,6 +78,7 @@ void cAutoComm::StartAutoDetect() {
   DetectState_ = kTryNext;
   ComPort_ = 0;
   BaudIndex_ = -1;
+  fixedPort_ = false;
   oTimer_->SetEnabled(true);
 }
 
@@ -138,8 +141,17 @@ void cAutoComm::TryNext() {
       Finish();
       return;
     }
+    fixedPort_ = oComm_->Library().FixedLine(ComPort_);
+    if (fixedPort_) {
+      const std::shared_ptr<bool> alive = alive_;
+      FixedLine.Raise(ComPort_, FixedLineRate_);
+      if (!*alive || oComm_ == nullptr) return;
+    }
   }
   ++BaudIndex_;
+  // Over a link whose far line the server sets, every rate would be answered (ours only sets
+  // our timing): its one try, at the rate given, is also the port's last.
+  if (fixedPort_) BaudIndex_ = LastBaudIndex();
   const std::int32_t rate = Baudrate();
   // A StartDetect handler, or a window event the pump runs inside this tick, may drop the
   // detector: the copy must be taken before either can happen.

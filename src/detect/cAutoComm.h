@@ -18,6 +18,10 @@
 // and the detector's re-arming stands. The event pump lets pending window events run inside a
 // tick (after closing the port, and after sending the probe).
 //
+// A port whose far line a device server or gateway sets (SerialLibrary::FixedLine) answers at
+// any rate of ours, so it gets one try only, at FixedLineRate (the window's rate; 9600 unless
+// set), raised as FixedLine before its StartDetect.
+//
 // Timing (ms): the first try comes 300 ms after StartAutoDetect; 10 ms pass between tries; a
 // try waits ReplyTimeoutMs(rate) for a frame, and a frame, once signalled, is taken 300 ms
 // later. Raising AllOK is the very last thing the detector does in that tick, and after raising
@@ -97,8 +101,11 @@ class cAutoComm {
 
   // Port under test: 0 before the first try, 1..16 during the search, 17 once all are done.
   std::int32_t ComPort() const { return ComPort_; }
-  // Rate under test, BaudList(BaudIndex); 0 when no rate is under test.
+  // Rate under test, BaudList(BaudIndex) (FixedLineRate on a fixed line); 0 when no rate is
+  // under test.
   std::int32_t Baudrate() const;
+  // The one rate a fixed line is tried at.
+  void SetFixedLineRate(std::int32_t rate) { FixedLineRate_ = rate; }
 
   // Read-only views for tests and diagnostics.
   std::int32_t DetectState() const { return DetectState_; }
@@ -111,6 +118,7 @@ class cAutoComm {
   platform::Event<const Bytes&, bool&> RecvData;
   // The line echoed the probe (the copy, as received).
   platform::Event<const Bytes&> RecvEcho;
+  platform::Event<std::int32_t, std::int32_t> FixedLine;        // port, the one rate tried
   platform::Event<std::int32_t, std::int32_t> StartDetect;      // port, rate
   platform::Event<std::int32_t, std::int32_t, bool> EndDetect;  // port, rate, isOK
   platform::Event<> AllOK;
@@ -138,6 +146,8 @@ class cAutoComm {
   std::vector<std::int32_t> BaudList_;
   std::int32_t ComPort_ = 0;
   std::int32_t BaudIndex_ = -1;
+  std::int32_t FixedLineRate_ = 9600;
+  bool fixedPort_ = false;  // the port under test is a fixed line
   Bytes ProbeFrame_;
   Bytes RecvBuffer_;
   bool ContinueFlag_ = false;

@@ -85,6 +85,8 @@ class cComm {
 
   // Read-only views for tests and diagnostics.
   std::int32_t PortNumber() const { return PortNumber_; }
+  // The library the port is opened through (what it can tell about a port).
+  SerialLibrary& Library() const { return library_; }
   std::int16_t BaudCode() const { return BaudCode_; }
   std::int16_t ParityCode() const { return ParityCode_; }
   std::int16_t StopBitsCode() const { return StopBitsCode_; }

@@ -502,3 +502,45 @@ TEST_F(WithSimModule, AFloodOnThePortBeforeDoesNotEndTheNextTryEarly) {
 
 }  // namespace
 }  // namespace detecttest
+
+// --- A network link whose far line its server sets -----------------------------------------
+
+namespace detecttest {
+namespace {
+
+const std::string kFixedNote = "COM-3 为网络端口, 线路速率由服务器设定, 只检测波特率 19200";
+
+TEST_F(DetectionControllerTest, AFixedLineGetsOneTryAtThePanelsRateAndSaysSo) {
+  Setup({{3, {PortSetup::Module, 19200}}});
+  lib.SetFixedLine(3, true);
+  view.texts["Combt"] = "19200";
+
+  Detect();
+
+  const std::vector<std::string> lines = view.MonitorTexts();
+  const auto note = std::find(lines.begin(), lines.end(), kFixedNote);
+  ASSERT_NE(note, lines.end()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(*std::next(note), StartLine(3, 19200));
+  for (std::int32_t rate : kRates) {
+    if (rate != 19200) EXPECT_FALSE(view.TimeOf(StartLine(3, rate)).has_value()) << rate;
+  }
+  EXPECT_EQ(lib.Writes(3).size(), 1u);
+  EXPECT_EQ(view.Selected("ComboPort"), "COM3");
+  EXPECT_EQ(view.Selected("Combt"), "19200");
+}
+
+TEST_F(DetectionControllerTest, AFixedLineThatDoesNotAnswerEndsAfterItsOneTry) {
+  Setup({{3, {PortSetup::Module, 9600}}, {4, {PortSetup::Module, 4800}}});
+  lib.SetFixedLine(3, true);
+  view.texts["Combt"] = "19200";
+
+  Detect();
+
+  EXPECT_TRUE(view.TimeOf(EndLine(3, 19200, false)).has_value());
+  EXPECT_EQ(lib.Writes(3).size(), 1u);
+  EXPECT_EQ(view.Selected("ComboPort"), "COM4");  // the next port is searched as before
+  EXPECT_EQ(view.Selected("Combt"), "4800");
+}
+
+}  // namespace
+}  // namespace detecttest

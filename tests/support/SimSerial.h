@@ -123,6 +123,12 @@ class SimSerialLibrary : public serial::SerialLibrary {
   // Another program holds the port (or lets it go): sio_open fails with kSioOpenFailed, cause
   // Busy, naming holder when one is given.
   void SetHeld(int port, bool held, std::string holder = {});
+  // The port is a network link whose far line its server sets (FixedLine answers true).
+  void SetFixedLine(int port, bool fixed) { State(port).fixedLine = fixed; }
+  bool FixedLine(int port) const override {
+    const auto it = ports_.find(port);
+    return it != ports_.end() && it->second.fixedLine;
+  }
   // sio_open fails with kSioOpenFailed and this cause (None: opens again), as a device the user
   // may not open does.
   void SetOpenRefusal(int port, serial::OpenFailure failure);
@@ -198,6 +204,7 @@ class SimSerialLibrary : public serial::SerialLibrary {
   struct PortState {
     bool present = false;
     bool held = false;
+    bool fixedLine = false;
     bool unplugged = false;
     bool open = false;
     std::string description;
