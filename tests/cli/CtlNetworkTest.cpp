@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "CtlProcess.h"
+#include "Rfc2217Server.h"
 #include "SimProcess.h"
 
 extern char** environ;
@@ -178,34 +179,11 @@ TEST_F(CtlNetwork, BadAddressesUnknownHostsAndRefusalsAreClearAndSendNothing) {
   EXPECT_THAT(sim.Log(), Not(HasSubstr("connection from")));
 }
 
-// python3-serial's RFC 2217 server example in front of a pty (tests/sim/rfc2217_pty_server.py).
-class Rfc2217Server {
- public:
-  Rfc2217Server(const std::string& pty, std::uint16_t port) {
-    std::vector<std::string> args{"/usr/bin/python3", TW17_RFC2217_SERVER, "-p", std::to_string(port), pty};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Rfc2217Server() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST_F(CtlNetwork, OverRfc2217TheToolSetsTheFarLineAndDetectionFindsTheRate) {
   auto& sim = Sim({"--baud", "19200"});
   const std::uint16_t port = ClosedPort();
-  Rfc2217Server server(sim.SlavePath(), port);
+  ASSERT_TRUE(e2e::Rfc2217Server::Present()) << "python3-serial is missing";
+  e2e::Rfc2217Server server(sim.SlavePath(), port);
   const std::string address = "rfc2217://127.0.0.1:" + std::to_string(port);
   CtlResult r;
   for (int i = 0; i < 50; ++i) {  // until the server listens

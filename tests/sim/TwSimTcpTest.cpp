@@ -17,6 +17,7 @@
 
 extern char** environ;
 
+#include "Rfc2217Server.h"
 #include "SimProcess.h"
 #include "serial/Global.h"
 #include "serial/net/NetSerialLibrary.h"
@@ -172,39 +173,11 @@ std::uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
-// python3-serial's own RFC 2217 server example in front of a pty: an independent server
-// (rfc2217_pty_server.py only keeps the pty's missing modem lines from ending its connections).
-class Rfc2217Server {
- public:
-  Rfc2217Server(const std::string& pty, std::uint16_t port) {
-    const std::string portText = std::to_string(port);
-    std::vector<std::string> args{"/usr/bin/python3", TW17_RFC2217_SERVER, "-p", portText, pty};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Rfc2217Server() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  static bool Present() { return access(kScript, R_OK) == 0; }
-  static constexpr const char* kScript = "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST_F(TwSimTcp, BehindAnIndependentRfc2217ServerTheToolSetsTheLine) {
-  ASSERT_TRUE(Rfc2217Server::Present()) << "python3-serial is missing (scripts/lib.sh installs it)";
   auto& sim = Sim({});
   const std::uint16_t port = FreePort();
-  Rfc2217Server server(sim.SlavePath(), port);
+  ASSERT_TRUE(e2e::Rfc2217Server::Present()) << "python3-serial is missing";
+  e2e::Rfc2217Server server(sim.SlavePath(), port);
   Tool tool("rfc2217://127.0.0.1:" + std::to_string(port));
   bool opened = false;
   // The server needs a moment to start listening: each try is a refused connect, at once.
