@@ -522,7 +522,9 @@ TEST_F(DetectionControllerTest, AFixedLineGetsOneTryAtThePanelsRateAndSaysSo) {
   ASSERT_NE(note, lines.end()) << ::testing::PrintToString(lines);
   EXPECT_EQ(*std::next(note), StartLine(3, 19200));
   for (std::int32_t rate : kRates) {
-    if (rate != 19200) EXPECT_FALSE(view.TimeOf(StartLine(3, rate)).has_value()) << rate;
+    if (rate != 19200) {
+      EXPECT_FALSE(view.TimeOf(StartLine(3, rate)).has_value()) << rate;
+    }
   }
   EXPECT_EQ(lib.Writes(3).size(), 1u);
   EXPECT_EQ(view.Selected("ComboPort"), "COM3");

@@ -39,7 +39,9 @@ TEST_P(NetworkLink, ALinkLostMidAnswerIsAVanishedPortThatOpensAgain) {
   auto again = PressAndAwaitReply("Command8");
   if (!again && GetParam() == std::string("--tcp")) again = PressAndAwaitReply("Command8");
   EXPECT_TRUE(again) << Monitor();
-  if (again) EXPECT_EQ(again->substr(0, 9), "01 03 02 ");
+  if (again) {
+    EXPECT_EQ(again->substr(0, 9), "01 03 02 ");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkLink, ::testing::Values("--tcp", "--modbus-tcp"),
