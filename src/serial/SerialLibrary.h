@@ -143,6 +143,11 @@ class SerialLibrary {
   // Told the bytes of a network link in its own framing; a library without such links ignores
   // it. An empty function stops the telling.
   virtual void SetLinkTrace(LinkTrace trace) { (void)trace; }
+  // Network ports a user named in the window's settings: comma-separated "N=ADDRESS" entries as
+  // in TW17_SERIAL_PORTS (N from 1 to 100, ADDRESS a tcp://, modbus-tcp:// or rfc2217:// one).
+  // A number the library has a port at already keeps that port; a malformed or repeated entry
+  // is reported among MapProblems. A library without network links takes none.
+  virtual void AddLinks(std::string_view entries) { (void)entries; }
 
  protected:
   OpenFailure lastFailure_;

@@ -51,6 +51,9 @@ void frmMain::Load() {
   view_.SetListIndex("StopBit", 0);
   view_.SetListIndex("Parity", 0);
 
+  // Only ever connection targets: the library takes nothing from them but a host and a port.
+  seams_.library.AddLinks(seams_.settings.GetSetting(seams_.appName, std::string(kSettingsSection),
+                                                     std::string(kKeyNetworkPorts), ""));
   for (const serial::MapProblem& problem : seams_.library.MapProblems()) {
     view_.AppendMonitor(MapProblemText(problem));
   }

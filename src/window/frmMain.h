@@ -74,6 +74,8 @@ namespace window {
 inline constexpr std::string_view kSettingsSection = "Config";
 inline constexpr std::string_view kKeyComPort = "ComPort";
 inline constexpr std::string_view kKeyBaudrate = "Baudrate";
+// Network ports, "5=tcp://10.0.0.7:4001,6=modbus-tcp://10.0.0.8:502" (SerialLibrary::AddLinks).
+inline constexpr std::string_view kKeyNetworkPorts = "NetworkPorts";
 inline constexpr std::string_view kNoPortText = "未发现串口!";
 inline constexpr std::string_view kPortLostText = "串口已断开";
 inline constexpr std::string_view kOpenFailedText = " 打开失败: ";  // after "COMn"

@@ -128,7 +128,42 @@ std::optional<int> NetSerialLibrary::ResolvePort(std::string_view text) {
 std::vector<MapProblem> NetSerialLibrary::MapProblems() const {
   std::vector<MapProblem> problems = inner_ ? inner_->MapProblems() : std::vector<MapProblem>{};
   problems.insert(problems.end(), badEntries_.begin(), badEntries_.end());
+  problems.insert(problems.end(), settingsProblems_.begin(), settingsProblems_.end());
   return problems;
+}
+
+void NetSerialLibrary::AddLinks(std::string_view entries) {
+  const auto trim = [](std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::string_view{};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
+  std::vector<int> taken;
+  for (const PortListing& entry : Refresh()) taken.push_back(entry.number);
+  for (const auto& [number, address] : ports_) taken.push_back(number);
+  while (!entries.empty()) {
+    const auto comma = entries.find(',');
+    const std::string_view piece = trim(entries.substr(0, comma));
+    entries = comma == std::string_view::npos ? std::string_view{} : entries.substr(comma + 1);
+    if (piece.empty()) continue;
+    const auto equals = piece.find('=');
+    const std::optional<int> number =
+        equals == std::string_view::npos ? std::nullopt : ParsePortName(trim(piece.substr(0, equals)));
+    std::string why;
+    const auto address = equals == std::string_view::npos
+                             ? std::nullopt
+                             : ParseNetAddress(trim(piece.substr(equals + 1)), why);
+    if (!number || *number > 100) {
+      settingsProblems_.push_back({std::string(piece), equals == std::string_view::npos ? EntryFault::NotAnEntry : EntryFault::BadNumber});
+    } else if (!address) {
+      settingsProblems_.push_back({std::string(piece), EntryFault::BadPath});
+    } else if (std::find(taken.begin(), taken.end(), *number) != taken.end()) {
+      settingsProblems_.push_back({std::string(piece), EntryFault::RepeatedNumber});
+    } else {
+      ports_[*number] = *address;
+      taken.push_back(*number);
+    }
+  }
 }
 
 OpenFailure NetSerialLibrary::LastOpenFailure() const {

@@ -83,6 +83,7 @@ class NetSerialLibrary final : public SerialLibrary {
   bool FixedLine(int port) const override;
   // Told what a network link sends and receives in its own framing (MBAP, Telnet).
   void SetLinkTrace(LinkTrace trace) override;
+  void AddLinks(std::string_view entries) override;
 
   bool IsNetworkPort(int port) const { return ports_.count(port) != 0 || bad_.count(port) != 0; }
 
@@ -120,6 +121,7 @@ class NetSerialLibrary final : public SerialLibrary {
   std::map<int, Link> open_;
   std::map<int, std::string> bad_;  // number -> its malformed address
   std::vector<MapProblem> badEntries_;
+  std::vector<MapProblem> settingsProblems_;  // of AddLinks
   bool lastOpenWasNetwork_ = false;
   LinkTrace trace_;
 };
