@@ -55,7 +55,7 @@ void E2eTest::StartWindow() {
 void E2eTest::BuildWindow() {
   ASSERT_TRUE(sim && sim->Started());
   // The same route as scripts/run: the variable names the pty as COM1.
-  const std::string map = "1=" + sim->SlavePath();
+  const std::string map = "1=" + (com1Path.empty() ? sim->SlavePath() : com1Path);
   ASSERT_EQ(setenv(serial::PortMap::kEnvironmentVariable, map.c_str(), 1), 0);
   library = serial::MakeSystemSerialLibrary();
   window = std::make_unique<ui_qt::QtMainWindow>(window::frmMainSeams{
@@ -81,7 +81,8 @@ void E2eTest::OpenCom1(const std::string& rate) {
   ASSERT_TRUE(window->SetListIndex("ComboPort", 0));
   ASSERT_TRUE(window->SelectListText("Combt", rate)) << rate;
   ASSERT_NO_FATAL_FAILURE(Click("cmdOpenPort"));
-  ASSERT_TRUE(window->oComm()->PortOpen()) << "COM1 (" << sim->SlavePath() << ") did not open";
+  ASSERT_TRUE(window->oComm()->PortOpen())
+      << "COM1 (" << (com1Path.empty() ? sim->SlavePath() : com1Path) << ") did not open";
 }
 
 void E2eTest::Click(const std::string& button) {

@@ -81,6 +81,8 @@ class E2eTest : public ::testing::Test {
   static std::string FrameHex(std::initializer_list<std::uint8_t> bytes);
 
   std::unique_ptr<SimProcess> sim;
+  // What COM1 is mapped to when not the simulator's own path (a server in front of it).
+  std::string com1Path;
   std::unique_ptr<serial::SerialLibrary> library;
   platform::SteadyTickClock clock;
   ui_qt::QtEventPump pump;

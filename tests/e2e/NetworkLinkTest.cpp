@@ -5,7 +5,12 @@
 // a vanished port that opens again.
 #include <QComboBox>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "E2eFixture.h"
+#include "Rfc2217Server.h"
 
 namespace e2e {
 namespace {
@@ -55,6 +60,44 @@ TEST_F(E2eTest, AGatewaysException0BIsShownInWords) {
   ASSERT_TRUE(reply) << Monitor();
   EXPECT_EQ(*reply, "01 83 0B 00 F7");
   EXPECT_NE(Monitor().find("网关目标设备无应答"), std::string::npos) << Monitor();
+}
+
+// A TCP port free a moment ago, for a server to listen on.
+std::uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Over RFC 2217 the panel's rate reaches the far pty: the module answers at its own rate only.
+TEST_F(E2eTest, OverRfc2217ThePanelsRateIsTheFarLines) {
+  ASSERT_TRUE(Rfc2217Server::Present()) << "python3-serial is missing";
+  ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", "19200"}));
+  const std::uint16_t port = FreePort();
+  Rfc2217Server server(sim->SlavePath(), port);
+  com1Path = "rfc2217://127.0.0.1:" + std::to_string(port);
+  ASSERT_NO_FATAL_FAILURE(StartWindow());
+  window->SetText("Slaveaddr", "1");
+  // The server listens a moment after its start.
+  for (int i = 0; i < 50 && !window->oComm()->PortOpen(); ++i) {
+    ASSERT_TRUE(window->SetListIndex("ComboPort", 0));
+    ASSERT_TRUE(window->SelectListText("Combt", "9600"));
+    Click("cmdOpenPort");
+    if (!window->oComm()->PortOpen()) QTest::qWait(100);
+  }
+  ASSERT_TRUE(window->oComm()->PortOpen()) << Monitor();
+  EXPECT_TRUE(PressAndSeeNoReply("Command8")) << Monitor();  // the pty is at 9600 now
+  Click("cmdClosePort");
+  ASSERT_NO_FATAL_FAILURE(OpenCom1("19200"));
+  const auto reply = PressAndAwaitReply("Command8");
+  ASSERT_TRUE(reply) << Monitor();
+  EXPECT_EQ(reply->substr(0, 9), "01 03 02 ");
 }
 
 }  // namespace
