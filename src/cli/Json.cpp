@@ -12,6 +12,7 @@ std::string_view ErrorCode(const client::Result& result) {
     case client::Outcome::Exception: return "exception";
     case client::Outcome::Mismatch: return "mismatch";
     case client::Outcome::NoAnswer: return "no_answer";
+    case client::Outcome::Ambiguous: return "ambiguous";
     case client::Outcome::PortLost: return "port_lost";
     case client::Outcome::PortError: return "port_error";
   }

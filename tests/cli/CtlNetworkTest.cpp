@@ -107,8 +107,11 @@ TEST_F(CtlNetwork, TraceShowsTheRtuFramesAndTheMbapBytes) {
   const CtlResult r = Ctl({"read", "temperature", "--trace", "--port", sim.SlavePath()}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("] tx 01 03 00 00 00 01 84 0A"));
-  EXPECT_THAT(r.err, HasSubstr("] mbap tx 00 01 00 00 00 06 01 03 00 00 00 01"));
-  EXPECT_THAT(r.err, HasSubstr("] mbap rx 00 01 00 00 00 05 01 03 02 "));
+  // Transaction 1 asks whether the module sends on its own (0x000E, two registers); the
+  // temperature is transaction 2.
+  EXPECT_THAT(r.err, HasSubstr("] mbap tx 00 01 00 00 00 06 01 03 00 0E 00 02"));
+  EXPECT_THAT(r.err, HasSubstr("] mbap tx 00 02 00 00 00 06 01 03 00 00 00 01"));
+  EXPECT_THAT(r.err, HasSubstr("] mbap rx 00 02 00 00 00 05 01 03 02 "));
   EXPECT_THAT(r.err, HasSubstr("] rx 01 03 02 "));
 }
 
