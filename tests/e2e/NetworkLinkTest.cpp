@@ -62,24 +62,11 @@ TEST_F(E2eTest, AGatewaysException0BIsShownInWords) {
   EXPECT_NE(Monitor().find("网关目标设备无应答"), std::string::npos) << Monitor();
 }
 
-// A TCP port free a moment ago, for a server to listen on.
-std::uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // Over RFC 2217 the panel's rate reaches the far pty: the module answers at its own rate only.
 TEST_F(E2eTest, OverRfc2217ThePanelsRateIsTheFarLines) {
   ASSERT_TRUE(Rfc2217Server::Present()) << "python3-serial is missing";
   ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", "19200"}));
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = FreeTcpPort();
   Rfc2217Server server(sim->SlavePath(), port);
   com1Path = "rfc2217://127.0.0.1:" + std::to_string(port);
   ASSERT_NO_FATAL_FAILURE(StartWindow());

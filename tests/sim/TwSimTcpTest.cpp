@@ -160,22 +160,9 @@ TEST_F(TwSimTcp, ASecondToolIsTurnedAwayWhileTheFirstIsServed) {
   EXPECT_THAT(sim.Log(), HasSubstr("connection refused: one tool is served already"));
 }
 
-// A TCP port free a moment ago.
-std::uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 TEST_F(TwSimTcp, BehindAnIndependentRfc2217ServerTheToolSetsTheLine) {
   auto& sim = Sim({});
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = e2e::FreeTcpPort();
   ASSERT_TRUE(e2e::Rfc2217Server::Present()) << "python3-serial is missing";
   e2e::Rfc2217Server server(sim.SlavePath(), port);
   Tool tool("rfc2217://127.0.0.1:" + std::to_string(port));
