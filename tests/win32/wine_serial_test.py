@@ -129,9 +129,23 @@ class Probe:
 
     def __init__(self):
         self.log = open(LOG, "ab")
-        self.proc = subprocess.Popen([WINE, PROBE], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.log)
-        self.pending = b""
+        # A probe that ends before it answers a read of a port nobody opened never got as far as
+        # a test's own commands (seen once in a CI run, at the first command of a test): it is
+        # started once more. A crash on any of a test's own commands still fails the test.
+        for attempt in range(2):
+            self.proc = subprocess.Popen([WINE, PROBE], stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=self.log)
+            self.pending = b""
+            try:
+                if self.rc("read 99") == SIO_BAD_PORT:
+                    return
+                raise AssertionError("a read of a port never opened did not say so")
+            except AssertionError as e:
+                if attempt == 1 or "probe ended" not in str(e):
+                    raise
+                self.proc.kill()
+                self.proc.wait()
+                self.proc.stdout.close()
 
     def ask(self, command):
         self.proc.stdin.write((command + "\n").encode())
