@@ -123,6 +123,13 @@ FunctionEnd
 ; left in it (it may be one the user chose).
 Section "un.${PRODUCT}" SecUnProgram
   SectionIn RO
+  ; Shortcuts and the entry go first and the folder last, so that once the folder is gone the
+  ; whole uninstall is done (scripts wait for the folder; the uninstaller runs from a copy).
+  Delete "$SMPROGRAMS\${MENU_FOLDER}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${MENU_FOLDER}\使用说明.lnk"
+  RMDir "$SMPROGRAMS\${MENU_FOLDER}"
+  Delete "$DESKTOP\${PRODUCT}.lnk"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   Delete "$INSTDIR\tw17.exe"
   Delete "$INSTDIR\tw17ctl.exe"
   Delete "$INSTDIR\README-zh.txt"
@@ -132,11 +139,6 @@ Section "un.${PRODUCT}" SecUnProgram
   RMDir "$INSTDIR\images"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\${MENU_FOLDER}\${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${MENU_FOLDER}\使用说明.lnk"
-  RMDir "$SMPROGRAMS\${MENU_FOLDER}"
-  Delete "$DESKTOP\${PRODUCT}.lnk"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
 
 ; Not ticked by default, and so never in a silent uninstall: the last port and baud rate stay.
