@@ -22,6 +22,22 @@ bool Fatal(const client::Result& result) {
          result.outcome == client::Outcome::PortError;
 }
 
+// What a restart brings into force, in the order a user names a line.
+constexpr std::uint16_t kRestartSettings[] = {
+    device::registers::kStationAddress, device::registers::kBaudRate, device::registers::kParity,
+    device::registers::kStopBits};
+
+// "station 5, baud 19200, parity EVEN, stop_bits 1 (as the module reports them)"; a register
+// that did not answer says why instead of a value.
+std::string SettingsText(const std::vector<Reading>& readings) {
+  std::string text;
+  for (const Reading& reading : readings) {
+    text += (text.empty() ? "" : ", ") + std::string(reading.reg->name) + " " +
+            (reading.Ok() ? reading.shown.text : "unknown (" + reading.Problem() + ")");
+  }
+  return text + " (as the module reports them)";
+}
+
 }  // namespace
 
 int RunPorts(Context& c) {
@@ -228,13 +244,36 @@ int RunFixed(Context& c) {
   if (command == nullptr) return UsageError(c, "no such command");
   std::unique_ptr<Session> session;
   if (const auto status = OpenSession(c, session)) return *status;
+  // A restart brings the module up at the line settings it holds: read them first, so the user
+  // knows where to find it, from its own replies. A module that answers none is not restarted.
+  std::vector<Reading> comesBackAt;
+  if (command->address == device::registers::kRestart && session->Settings().station != 0) {
+    for (const std::uint16_t address : kRestartSettings) {
+      comesBackAt.push_back(session->Read(*device::FindRegisterAt(address)));
+      const Reading& reading = comesBackAt.back();
+      if (Fatal(reading.result)) {
+        return Failure(c, ErrorCode(reading.result),
+                       "cannot read " + std::string(reading.reg->name) + " at " +
+                           session->Where() + ": " + reading.Problem() +
+                           "; the module was not restarted",
+                       kExitFailed);
+      }
+    }
+  }
   const client::Result result = session->WriteFixed(*command);
   if (c.json) {
     JsonValue json{{"ok", result.Ok()}, {"command", command->name}};
+    if (!comesBackAt.empty()) {
+      JsonValue settings = JsonValue::array();
+      for (const auto& reading : comesBackAt) settings.push_back(ReadingJson(reading));
+      json["comes_back_at"] = settings;
+    }
     if (!result.Ok()) json["error"] = ErrorObject(ErrorCode(result), client::Explain(result));
     c.env.Out() << JsonLine(json);
   } else if (result.Ok()) {
-    c.env.Out() << command->name << " (" << command->label << "): done\n";
+    c.env.Out() << command->name << " (" << command->label << "): done";
+    if (!comesBackAt.empty()) c.env.Out() << "; the module comes back at " << SettingsText(comesBackAt);
+    c.env.Out() << "\n";
   } else {
     c.env.Err() << "tw17ctl " << c.args.command << ": " << client::Explain(result) << " at "
                 << session->Where() << "\n";

@@ -79,6 +79,13 @@ JsonValue ReportJson(const ApplyReport& r) {
 int RunSave(Context& c) {
   if (c.args.operands.size() != 1) return UsageError(c, "give one FILE");
   const std::string path = c.args.operands[0];
+  // The file is checked before the module is read: a save that cannot be written is found out
+  // in a moment, not after some twenty reads.
+  std::string why;
+  if (!c.env.CanWriteFile(path, why)) {
+    return Failure(c, "file", "cannot write " + path + ": " + why + "; nothing was read",
+                   kExitUsage);
+  }
   if (c.env.FileExists(path) && !c.args.Has("force")) {
     return UsageError(c, path + " exists; give --force to replace it");
   }
@@ -106,7 +113,6 @@ int RunSave(Context& c) {
     }
     text += SavedLine(r, reading.result.Value());
   }
-  std::string why;
   if (!c.env.WriteFile(path, text, why)) {
     return Failure(c, "file", "cannot write " + path + ": " + why, kExitFailed);
   }
@@ -233,7 +239,7 @@ int RunProvision(Context& c) {
     Args one = c.args;
     one.options.erase("port");
     if (!name.empty()) one.options["port"] = {name};
-    Context oneContext{c.env, one, c.json};
+    Context oneContext{c.env, one, c.json, c.leftOff};
     std::unique_ptr<Session> session;
     if (const auto failed = OpenSession(oneContext, session)) return *failed;
     sessions.push_back(std::move(session));

@@ -235,7 +235,7 @@ int RunScan(Context& c) {
   }
   std::unique_ptr<Session> session;
   {
-    Context lineContext{c.env, lineArgs, c.json};
+    Context lineContext{c.env, lineArgs, c.json, c.leftOff};
     if (const auto status = OpenSession(lineContext, session)) return *status;
   }
   if (rates.empty()) rates.push_back(session->Settings().line.rate);

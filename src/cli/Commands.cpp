@@ -87,7 +87,8 @@ constexpr Command kCommands[] = {
      kWriteOptions, true, RunWrite},
     {"save", "save FILE", "save the module's settings as a profile (NAME=VALUE lines)",
      "Reads every setting and writes FILE: one NAME=VALUE line each, with a comment naming\n"
-     "the module. Edit it and give it to apply or provision.\n",
+     "the module. Edit it and give it to apply or provision. FILE is checked first (its folder\n"
+     "exists and takes a new file; an existing one needs --force), before the module is read.\n",
      kSaveOptions, true, RunSave},
     {"apply", "apply FILE", "write a profile's settings and verify them",
      "Checks the whole profile first (errors name the line; nothing is sent), writes the\n"
@@ -126,7 +127,9 @@ constexpr Command kCommands[] = {
      "A station that answers with a Modbus exception is listed too.\n",
      kScanOptions, true, RunScan},
     {"restart", "restart", "restart the module (new line settings take effect)",
-     "Writes the restart guard value 0x55AA to register 0x0025 (this tool's choice of value).\n",
+     "Reads the station, baud, parity and stop bits first and says at which the module comes\n"
+     "back, then writes the restart guard value 0x55AA to register 0x0025 (this tool's choice\n"
+     "of value). A module that answers none of those reads is not restarted.\n",
      {}, true, RunFixed},
     {"reset", "reset",
      "reset to station 1, 9600 8N1 (power the module up after starting it)",
@@ -272,6 +275,7 @@ OpenOutcome OpenSession(Context& c, std::unique_ptr<Session>& session,
     return {Failure(c, "port", why, status), serial::OpenCause::Missing};
   }
   session = std::make_unique<Session>(c.env, *connection);
+  session->ReportLeftOffTo(c.leftOff);
   if (!session->Open(why)) {
     return {Failure(c, "port", why, session->OpenFailureStatus()), session->OpenCause()};
   }
@@ -322,11 +326,14 @@ int Run(std::span<const std::string> argv, Environment& env) {
     env.Out() << CommandHelp(*command);
     return kExitOk;
   }
-  Context context{env, *args, args->Has("json")};
+  bool leftOff = false;
+  Context context{env, *args, args->Has("json"), &leftOff};
   if (args->All("port").size() > 1 && !Takes(command->options, "port")) {
     return UsageError(context, "--port is given twice");
   }
-  return command->run(context);
+  const int status = command->run(context);
+  // The module was left with its automatic sending off: the run did not end as it began.
+  return leftOff && status == kExitOk ? kExitFailed : status;
 }
 
 }  // namespace cli

@@ -20,6 +20,9 @@ struct Context {
   Environment& env;
   const Args& args;
   bool json = false;
+  // Set when a session of the run could not switch automatic sending on again at its end:
+  // the run's exit status is then 1, whatever the command reported before.
+  bool* leftOff = nullptr;
 };
 
 struct Command {

@@ -55,6 +55,10 @@ class Environment {
   virtual bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text,
                              std::string& why) = 0;
   virtual bool FileExists(const std::string& path) = 0;
+  // Whether WriteFile could replace path now (its folder exists and takes a new file, it is not
+  // a folder); false with why ("its folder does not exist", "Permission denied", "Is a
+  // directory"). Asked before reading a module for it.
+  virtual bool CanWriteFile(const std::string& path, std::string& why) = 0;
 
   virtual std::ostream& Out() = 0;
   virtual std::ostream& Err() = 0;

@@ -94,12 +94,18 @@ std::optional<PortInfo> Environment::ResolvePort(const std::string& text, std::s
     if (status != nullptr) *status = aName ? kExitPort : kExitUsage;
     return std::nullopt;
   }
+  // A port named by its path or address is shown by that name, not by a number the user
+  // never gave it.
+  const bool byNumber = serial::ParsePortName(text).has_value();
   for (const serial::PortListing& port : Library().ListPorts()) {
-    if (port.number == *number) return InfoOf(port);
+    if (port.number != *number) continue;
+    PortInfo info = InfoOf(port);
+    if (!byNumber) info.name = text;
+    return info;
   }
   // Not present now (a path that does not exist yet): the open tells why.
-  return PortInfo{*number, "COM" + std::to_string(*number),
-                  serial::ParsePortName(text) ? std::string() : text, {}};
+  return PortInfo{*number, byNumber ? "COM" + std::to_string(*number) : text,
+                  byNumber ? std::string() : text, {}};
 }
 
 }  // namespace cli

@@ -133,13 +133,18 @@ Session::Session(Environment& env, Connection connection)
     : env_(env), connection_(std::move(connection)), port_(env.Library(), connection_.port.number) {}
 
 Session::~Session() {
-  if (autoSend_) Note(autoSend_->Release());
+  if (autoSend_) ReleaseAutoSend();
   // The trace reaches into this session; the library outlives it.
   if (connection_.trace) env_.Library().SetLinkTrace({});
 }
 
 void Session::Note(const std::string& line) {
   if (!line.empty()) env_.Err() << "tw17ctl: " << line << "\n";
+}
+
+void Session::ReleaseAutoSend() {
+  Note(autoSend_->Release());
+  if (autoSend_->LeftOff() && leftOffFlag_ != nullptr) *leftOffFlag_ = true;
 }
 
 bool Session::Open(std::string& why) {
@@ -155,9 +160,9 @@ bool Session::Open(std::string& why) {
       cause = ExplainOpenFailure(failure);
     }
     openStatus_ = status == client::OpenStatus::BadRate ? kExitUsage : kExitPort;
-    why = "cannot open " + connection_.port.name +
-          (connection_.port.device.empty() ? "" : " (" + connection_.port.device + ")") + ": " +
-          cause;
+    const PortInfo& port = connection_.port;
+    const bool sameName = port.device.empty() || port.device == port.name;
+    why = "cannot open " + port.name + (sameName ? "" : " (" + port.device + ")") + ": " + cause;
     return false;
   }
   client_ = std::make_unique<client::RtuClient>(port_, env_.Clock(), connection_.client);
@@ -246,7 +251,7 @@ client::Result Session::WriteFixed(const device::FixedCommand& command) {
   if (autoSend_) {
     if (command.address == device::registers::kAutoSend) autoSend_->Forget();
     // The module comes back from a restart with what it holds: put its setting back first.
-    if (command.address == device::registers::kRestart) Note(autoSend_->Release());
+    if (command.address == device::registers::kRestart) ReleaseAutoSend();
   }
   return client_->Write(connection_.station, command.address, command.value);
 }

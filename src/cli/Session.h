@@ -93,13 +93,16 @@ class Session {
   void SetStation(std::uint8_t station) {
     // Another module: the hold on the old one ends.
     if (station != connection_.station && autoSend_) {
-      Note(autoSend_->Release());
+      ReleaseAutoSend();
       autoSend_.reset();
     }
     connection_.station = station;
   }
   // "COM1 9600 8N1 station 1"
   std::string Where() const;
+  // Where to note that automatic sending could not be switched on again at the end (the run's
+  // exit status then says it failed); nullptr: nowhere.
+  void ReportLeftOffTo(bool* flag) { leftOffFlag_ = flag; }
 
  private:
   Environment& env_;
@@ -108,6 +111,9 @@ class Session {
   std::unique_ptr<client::RtuClient> client_;
   std::unique_ptr<client::AutoSendHold> autoSend_;
   void Note(const std::string& line);
+  // Puts automatic sending back on if the hold took it off, saying so; a failure is noted.
+  void ReleaseAutoSend();
+  bool* leftOffFlag_ = nullptr;
   serial::OpenCause openCause_ = serial::OpenCause::None;
   int openStatus_ = kExitOk;
 };

@@ -85,6 +85,16 @@ class SystemEnvironment final : public Environment {
     return !error;
   }
 
+  bool CanWriteFile(const std::string& path, std::string& why) override {
+    const std::error_code error = platform::CheckReplaceable(path);
+    if (error == std::errc::no_such_file_or_directory) {
+      why = "its folder does not exist";
+    } else if (error) {
+      why = platform::Describe(error);
+    }
+    return !error;
+  }
+
   bool FileExists(const std::string& path) override {
     std::error_code ignored;
     return std::filesystem::exists(platform::PathFromUtf8(path), ignored);

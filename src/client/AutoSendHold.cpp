@@ -42,7 +42,8 @@ std::string AutoSendHold::Release() {
   state_ = State::Unchecked;
   look_.reset();
   const Result on = client_.Write(station_, device::registers::kAutoSend, 1);
-  if (!on.Ok()) {
+  leftOff_ = !on.Ok();
+  if (leftOff_) {
     return "automatic sending could not be switched on again (" + Explain(on) +
            "); switch it on with: tw17ctl autosend on";
   }

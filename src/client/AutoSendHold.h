@@ -41,6 +41,8 @@ class AutoSendHold {
   const std::optional<Result>& Look() const { return look_; }
   // The look went unanswered, or the port failed: the module is not there to read.
   const std::optional<Result>& Failure() const { return failure_; }
+  // The last Release could not switch automatic sending on again: the module is left silent.
+  bool LeftOff() const { return leftOff_; }
 
  private:
   RtuClient& client_;
@@ -48,6 +50,7 @@ class AutoSendHold {
   State state_ = State::Unchecked;
   std::optional<Result> look_;
   std::optional<Result> failure_;
+  bool leftOff_ = false;
 };
 
 }  // namespace client

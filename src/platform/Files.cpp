@@ -187,6 +187,42 @@ std::error_code ReplaceWhole(const std::string& path, std::string_view content) 
   return {};
 }
 
+std::error_code CheckReplaceable(const std::string& path) {
+  if (path.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  const fs::path target = PathFromUtf8(path);
+  switch (KindOf(target)) {
+    case Kind::Directory:
+      return std::make_error_code(std::errc::is_a_directory);
+    case Kind::Special: {
+      errno = 0;
+      const int fd = OpenExisting(target, true);
+      if (fd < 0) return LastError();
+      Close(fd);
+      return {};
+    }
+    case Kind::Absent:
+    case Kind::Regular:
+      break;
+  }
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (KindOf(folder) != Kind::Directory) {
+    return std::make_error_code(std::errc::no_such_file_or_directory);
+  }
+  // The one sure test: a new file beside it, as ReplaceWhole makes, made and removed.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const fs::path probe = TemporaryBeside(target);
+    errno = 0;
+    const int fd = OpenNew(probe);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return LastError();
+    Close(fd);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
 std::error_code AppendWhole(const std::string& path, std::string_view content) {
   fs::path target;
   bool exists = false;

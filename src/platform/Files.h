@@ -33,6 +33,12 @@ std::error_code ReplaceWhole(const std::string& path, std::string_view content);
 // A folder is refused; a device or a pipe is written into.
 std::error_code AppendWhole(const std::string& path, std::string_view content);
 
+// Whether ReplaceWhole could write path now, asked before the work that makes its content: a
+// folder is refused (is_a_directory), a missing folder too (no_such_file_or_directory), and a
+// folder that takes no new file (permission denied, read-only) says why; a device or a pipe
+// must open for writing. Leaves nothing behind.
+std::error_code CheckReplaceable(const std::string& path);
+
 // The whole file at path, when it is a regular file of at most maxBytes; with startOnly its
 // first maxBytes (the header of a record of any length).
 std::error_code ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,

@@ -78,7 +78,7 @@ TEST_F(CliTest, WithJsonEveryOutcomeIsJsonUsageErrorsAndFailuresIncluded) {
       {{"frobnicate", "--json"}, 2, "usage"},
       {{"read", "--json", "--station", "9", "--retries", "0"}, 1, "no_answer"},
       {{"apply", "missing.txt", "--json"}, 2, "usage"},
-      {{"save", "/readonly/p.txt", "--json"}, 1, "file"},
+      {{"save", "/readonly/p.txt", "--json"}, 2, "file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -218,11 +218,17 @@ TEST_F(CliTest, FixedCommandsWriteTheirValueAndCheckTheEcho) {
   EXPECT_EQ(Run({"autosend", "maybe"}).status, 2);
   const RunResult restart = Run({"restart"});
   EXPECT_EQ(restart.status, 0);
-  EXPECT_EQ(restart.out, "restart (重启模块): done\n");
-  // Each run reads the station address before its write: the line's echo is learnt afresh.
+  EXPECT_EQ(restart.out, "restart (重启模块): done; the module comes back at station 1, baud 9600, "
+                         "parity NONE, stop_bits 1.0 (as the module reports them)\n");
+  // Each run reads the station address before its write: the line's echo is learnt afresh. The
+  // restart reads the line settings first (automatic sending, just switched on, held off for
+  // those reads and put back on before the restart).
   EXPECT_EQ(Sent(), (std::vector<std::string>{"01 03 00 01 00 01 D5 CA", "01 06 01 0A 00 01 69 F4",
                                               "01 03 00 01 00 01 D5 CA", "01 06 00 0E 00 01 29 C9",
-                                              "01 03 00 01 00 01 D5 CA", "01 06 00 25 55 AA 27 2E"}));
+                                              "01 03 00 0E 00 02 A5 C8", "01 06 00 0E 00 00 E8 09",
+                                              "01 03 00 01 00 01 D5 CA", "01 03 00 03 00 01 74 0A",
+                                              "01 03 00 09 00 01 54 08", "01 03 00 08 00 01 05 C8",
+                                              "01 06 00 0E 00 01 29 C9", "01 06 00 25 55 AA 27 2E"}));
 }
 
 TEST_F(CliTest, ApplyWritesLineSettingsLastRestartsAndVerifiesAtTheNewSettings) {

@@ -326,7 +326,7 @@ TEST_F(CtlE2e, PortsThatDoNotExistOrAreHeldAreRefusedAndNothingIsSent) {
   EXPECT_THAT(missing.err, HasSubstr("there is no port COM7"));
   const CtlResult path = Ctl({"read", "--port", "/dev/no-such-tty"});
   EXPECT_EQ(path.status, 3);
-  EXPECT_THAT(path.err, HasSubstr("cannot open COM2 (/dev/no-such-tty): the port is not there"));
+  EXPECT_THAT(path.err, HasSubstr("cannot open /dev/no-such-tty: the port is not there"));
   const std::string notes = File("notes.txt");
   Put(notes, "not a terminal\n");
   const CtlResult plain = Ctl({"read", "--port", notes});

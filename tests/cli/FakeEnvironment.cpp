@@ -50,12 +50,26 @@ bool FakeEnvironment::ReadFile(const std::string& path, std::string& text, std::
 
 bool FakeEnvironment::WriteFile(const std::string& path, const std::string& text,
                                 std::string& why) {
+  if (!CanWriteFile(path, why)) return false;
   if (path.starts_with("/readonly/")) {
     why = "Permission denied";
     return false;
   }
   files[path] = text;
   return true;
+}
+
+bool FakeEnvironment::CanWriteFile(const std::string& path, std::string& why) {
+  if (folders.count(path) != 0) {
+    why = "Is a directory";
+  } else if (path.starts_with("/missing/")) {
+    why = "its folder does not exist";
+  } else if (path.starts_with("/readonly/")) {
+    why = "Permission denied";
+  } else {
+    return true;
+  }
+  return false;
 }
 
 bool FakeEnvironment::AppendFile(const std::string& path, const std::string& text,

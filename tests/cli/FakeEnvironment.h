@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +39,16 @@ class FakeEnvironment : public cli::Environment {
     if (text.size() > maxBytes) text.resize(maxBytes);
     return true;
   }
-  bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+  bool FileExists(const std::string& path) override {
+    return files.count(path) != 0 || folders.count(path) != 0;
+  }
+  // "/readonly/..." takes no file, a path in folders is a folder, "/missing/..." has no folder.
+  bool CanWriteFile(const std::string& path, std::string& why) override;
   std::ostream& Out() override { return out; }
   std::ostream& Err() override { return err; }
 
   std::map<std::string, std::string> files;
+  std::set<std::string> folders;
   std::optional<std::uint64_t> interruptAtMs;  // Ctrl-C at this virtual moment
   std::ostringstream out;
   std::ostringstream err;

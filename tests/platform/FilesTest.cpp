@@ -52,6 +52,23 @@ class FilesTest : public ::testing::Test {
   fs::path dir_;
 };
 
+TEST_F(FilesTest, AReplaceIsCheckedBeforehandAndTheCheckLeavesNothing) {
+  EXPECT_EQ(platform::CheckReplaceable(Path("")), std::errc::is_a_directory);
+  EXPECT_EQ(platform::CheckReplaceable(Path("no/such/folder.txt")),
+            std::errc::no_such_file_or_directory);
+  Put(Path("file.txt"), "kept");
+  EXPECT_EQ(platform::CheckReplaceable(Path("file.txt/child.txt")),
+            std::errc::no_such_file_or_directory);  // its "folder" is a file
+  EXPECT_FALSE(platform::CheckReplaceable(Path("file.txt")));
+  EXPECT_FALSE(platform::CheckReplaceable(Path("new.txt")));
+  EXPECT_EQ(Content(Path("file.txt")), "kept");
+  EXPECT_EQ(Entries(), 1u);  // no probe left beside it, no new file made
+#ifndef _WIN32
+  // A folder that takes no new file, even for root.
+  EXPECT_TRUE(platform::CheckReplaceable("/proc/tw17-profile.txt"));
+#endif
+}
+
 #ifndef _WIN32
 // Runs body in a child whose files cannot grow past limit bytes, as on a disk that is full
 // there; the child's exit status is body's value.
