@@ -8,6 +8,7 @@
 #include "cli/Csv.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/PortWait.h"
 #include "cli/Session.h"
 #include "cli/ScriptValues.h"
 
@@ -116,10 +117,7 @@ int RunLog(Context& c) {
                                                         std::min<std::uint64_t>(left, 1000)),
                                                     &failure);
       if (!frame) {
-        if (failure == client::Outcome::PortLost || failure == client::Outcome::PortError) {
-          lost = true;
-          break;
-        }
+        if (PortGone(failure) && !WaitForPort(c.env, session, "log", over)) break;
         continue;
       }
       const std::uint8_t station = session.Settings().station;
@@ -143,7 +141,7 @@ int RunLog(Context& c) {
           sample.problemCode =
               reading.result.Ok() ? "sensor_error" : std::string(ErrorCode(reading.result));
         }
-        if (reading.result.outcome == client::Outcome::PortLost) {
+        if (PortGone(reading.result.outcome)) {
           lost = true;
           break;
         }
@@ -169,7 +167,14 @@ int RunLog(Context& c) {
     if (!csv.empty() && !c.env.AppendFile(csv, CsvRow(row), why)) {
       return Failure(c, "file", "cannot append to " + csv + ": " + why, kExitFailed);
     }
-    if (lost) break;
+    if (lost) {
+      // The row of the sample it went in is written whole, with the reason; then the log
+      // waits for the port and goes on from where it is back.
+      lost = false;
+      if (!WaitForPort(c.env, session, "log", over)) break;
+      nextAt = elapsed();
+      continue;
+    }
     if (!listen) {
       // Samples keep their pace: the next is due one interval after this one was due.
       nextAt += everyMs;
@@ -179,10 +184,6 @@ int RunLog(Context& c) {
       if (durationMs && nextAt >= *durationMs) wait = *durationMs > now ? *durationMs - now : 0;
       if (wait > 0 && !c.env.Pause(static_cast<std::uint32_t>(wait))) break;
     }
-  }
-  if (lost) {
-    c.env.Err() << "tw17ctl log: " << session.Settings().port.name << " has gone\n";
-    return kExitFailed;
   }
   if (!c.json) {
     // After Ctrl-C the terminal's "^C" stands at the end of the last line: start a new one.

@@ -103,13 +103,15 @@ constexpr Command kCommands[] = {
      "given), applies the profile with station N, restarts it, verifies it at its new\n"
      "settings and prints one line (hardware ID, station, result); then waits for the next\n"
      "module (another hardware ID) and gives it N+1, until Ctrl-C or --count. Several\n"
-     "--port options serve several ports in turn. With --detect a module that does not\n"
-     "answer at the factory settings is looked for at every rate (station 0), as detect does.\n",
+     "--port options serve several ports side by side, each on its own. With --detect a module\n"
+     "that does not answer at the factory settings is looked for at every rate (station 0), as\n"
+     "detect does. A port that goes is waited for, and the run goes on when it is back.\n",
      kProvisionOptions, true, RunProvision},
     {"log", "log [NAME...]", "log values with time stamps until Ctrl-C or --duration",
      "Reads the named registers (default: temperature) every --every seconds and prints\n"
      "them with the local time; --csv appends them to a file too. --listen takes the\n"
-     "frames the module sends by itself (switch that on with tw17ctl autosend on).\n",
+     "frames the module sends by itself (switch that on with tw17ctl autosend on). A port\n"
+     "that goes is waited for, and the log goes on when it is back.\n",
      kLogOptions, true, RunLog},
     {"register", "register read ADDRESS[:COUNT] | write ADDRESS=VALUE",
      "read or write raw holding registers",

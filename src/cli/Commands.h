@@ -12,6 +12,7 @@
 
 #include "cli/Args.h"
 #include "cli/Environment.h"
+#include "cli/Profile.h"
 #include "cli/Session.h"
 
 namespace cli {
@@ -66,6 +67,11 @@ int UsageErrors(Context& c, const std::vector<std::string>& whys, const std::str
 // A failure that ends the command: "tw17ctl COMMAND: why" on stderr, or with --json
 // {"ok": false, "error": {"code": code, "message": why}}. Returns status.
 int Failure(Context& c, std::string_view code, const std::string& why, int status);
+
+// The profile at path, checked whole; nullopt (with status, its errors said) when it cannot be
+// read, has errors or holds no settings. read, when given, gets its text.
+std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::string& path,
+                                                     int& status, std::string* read = nullptr);
 
 // What OpenSession did: nothing to say when the session is open; otherwise the exit status
 // (kExitUsage for bad options, kExitPort for a port that cannot be opened) and, for a port

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "serial/SerialLibrary.h"
 
 namespace cli {
+
+// What one step of a worker did (RunSideBySide).
+enum class Step {
+  Busy,  // it did some work: step again at once
+  Idle,  // nothing to do now: step again after a pause
+  Done,  // finished
+};
 
 struct PortInfo {
   int number = 0;           // the library's port number
@@ -62,6 +70,16 @@ class Environment {
 
   virtual std::ostream& Out() = 0;
   virtual std::ostream& Err() = 0;
+
+  // Runs independent workers (one per port) until each is Done, stepping each again at once
+  // after Busy and idleMs later after Idle. The real system gives each worker a thread of its
+  // own, so that a slow one holds up none of the others; this default steps them in turn on
+  // the calling thread, pausing idleMs after a round in which none was busy (virtual time).
+  virtual void RunSideBySide(const std::vector<std::function<Step()>>& workers,
+                             std::uint32_t idleMs);
+  // A serial library of a worker's own, for a port served on a thread of its own (a library is
+  // used by one thread); nullptr when every worker shares Library() (they run in turn).
+  virtual std::unique_ptr<serial::SerialLibrary> NewLibrary() { return nullptr; }
 };
 
 // A profile is a few hundred bytes; anything this large is not one.

@@ -180,6 +180,22 @@ bool Session::Open(std::string& why) {
   return true;
 }
 
+bool Session::Reopen(std::string& why) {
+  if (autoSend_) {
+    if (autoSend_->Now() == client::AutoSendHold::State::Held) {
+      Note("automatic sending of station " + std::to_string(connection_.station) +
+           " was held off when the port went and could not be switched on again; switch it "
+           "on with: tw17ctl autosend on");
+      if (leftOffFlag_ != nullptr) *leftOffFlag_ = true;
+    }
+    autoSend_.reset();
+  }
+  if (connection_.trace) env_.Library().SetLinkTrace({});
+  client_.reset();
+  port_.Close();
+  return Open(why);
+}
+
 bool Session::SetLine(const client::Line& line, std::string& why) {
   const client::OpenStatus status = port_.SetLine(line);
   if (status != client::OpenStatus::Opened) {
@@ -193,7 +209,11 @@ bool Session::SetLine(const client::Line& line, std::string& why) {
 Reading Session::Read(const device::Register& r, bool once) {
   Reading reading;
   reading.reg = &r;
-  if (client_ && (!autoSend_ || autoSend_->Now() == client::AutoSendHold::State::Unchecked)) {
+  if (!client_) {
+    reading.result.outcome = client::Outcome::PortLost;  // not open again yet
+    return reading;
+  }
+  if ((!autoSend_ || autoSend_->Now() == client::AutoSendHold::State::Unchecked)) {
     if (once) {
       // An idle look: only a module that answers is asked about its automatic sending.
       const client::Bytes request = client::ReadRequest(connection_.station, r.address);
@@ -238,6 +258,10 @@ WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool ve
   WriteReport report;
   report.reg = &r;
   report.raw = raw;
+  if (!client_) {
+    report.write.outcome = client::Outcome::PortLost;
+    return report;
+  }
   if (r.address == device::registers::kAutoSend && autoSend_) autoSend_->Forget();
   report.write = client_->Write(connection_.station, r.address, raw);
   report.written = report.write.Ok();
@@ -248,6 +272,11 @@ WriteReport Session::Write(const device::Register& r, std::uint16_t raw, bool ve
 }
 
 client::Result Session::WriteFixed(const device::FixedCommand& command) {
+  if (!client_) {
+    client::Result lost;
+    lost.outcome = client::Outcome::PortLost;
+    return lost;
+  }
   if (autoSend_) {
     if (command.address == device::registers::kAutoSend) autoSend_->Forget();
     // The module comes back from a restart with what it holds: put its setting back first.

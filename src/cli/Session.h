@@ -73,6 +73,10 @@ class Session {
   // The exit status of the last failed Open: kExitUsage for a rate the library cannot set (a
   // bad --baud), kExitPort otherwise.
   int OpenFailureStatus() const { return openStatus_; }
+  // The port went (unplugged, a pty closed): closes it and opens it again at the session's
+  // line settings; false with why while it is not back. A hold on automatic sending is given
+  // up (the module may be another one by then); it is noted as left off.
+  bool Reopen(std::string& why);
   // New line settings for the open port.
   bool SetLine(const client::Line& line, std::string& why);
 

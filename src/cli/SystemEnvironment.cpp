@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/LocalTime.h"
@@ -102,6 +103,27 @@ class SystemEnvironment final : public Environment {
 
   std::ostream& Out() override { return std::cout; }
   std::ostream& Err() override { return std::cerr; }
+
+  // Each worker on a thread of its own; Ctrl-C reaches every one through Interrupted().
+  void RunSideBySide(const std::vector<std::function<Step()>>& workers,
+                     std::uint32_t idleMs) override {
+    std::vector<std::thread> threads;
+    threads.reserve(workers.size());
+    for (const auto& worker : workers) {
+      threads.emplace_back([this, &worker, idleMs] {
+        while (true) {
+          const Step step = worker();
+          if (step == Step::Done) break;
+          if (step == Step::Idle) Pause(idleMs);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+
+  std::unique_ptr<serial::SerialLibrary> NewLibrary() override {
+    return serial::MakeSystemSerialLibrary();
+  }
 
  private:
   // Now with milliseconds: local "2026-12-31 09:30:00.123", or UTC "2026-12-31T01:30:00.123Z".

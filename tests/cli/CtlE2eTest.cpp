@@ -223,14 +223,25 @@ TEST_F(CtlE2e, ProvisionGivesThreeModulesConsecutiveStations) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::set<std::uint16_t> ids{*a.HardwareId(), *b.HardwareId(), *c.HardwareId()};
   EXPECT_EQ(ids.size(), 3u);
-  EXPECT_THAT(r.out, HasSubstr("COM1  hardware ID " + std::to_string(*a.HardwareId()) +
-                               "  station 30  ok  "));
-  EXPECT_THAT(r.out, HasSubstr("COM2  hardware ID " + std::to_string(*b.HardwareId()) +
-                               "  station 31  ok  "));
-  EXPECT_THAT(r.out, HasSubstr("COM3  hardware ID " + std::to_string(*c.HardwareId()) +
-                               "  station 32  ok  "));
+  // The ports are served side by side: which module takes which of the three stations is
+  // the order they were found in.
+  std::set<int> stations;
+  int com2Station = 0;
+  const e2e::SimProcess* sims[] = {&a, &b, &c};
+  for (int port = 1; port <= 3; ++port) {
+    std::smatch m;
+    const std::regex line("COM" + std::to_string(port) + "  hardware ID " +
+                          std::to_string(*sims[port - 1]->HardwareId()) +
+                          "  station (3[012])  ok  [0-9.]+ °C\n");
+    ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
+    stations.insert(std::stoi(m[1]));
+    if (port == 2) com2Station = std::stoi(m[1]);
+  }
+  EXPECT_EQ(stations, (std::set<int>{30, 31, 32}));
+  EXPECT_EQ(Lines(r.out), 3);
   EXPECT_EQ(Lines(Slurp(record)), 4);
-  EXPECT_EQ(Ctl({"read", "station", "--port", "COM2", "--baud", "38400", "--station", "31"})
+  EXPECT_EQ(Ctl({"read", "station", "--port", "COM2", "--baud", "38400", "--station",
+                 std::to_string(com2Station)})
                 .status,
             0);
 }
