@@ -103,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!oComm.PortOpen()) {
           FUZZ_CHECK(oComm.OpenComm(1, 9600, value & 1, value % 3) == serial::cComm::kOpened);
           open = true;
+          // Nothing gathered before the open, nor its burst, lasts past it.
+          gathered.clear();
+          idle = true;
         } else {
           FUZZ_CHECK(oComm.OpenComm(1, 9600, 0, 0) == serial::cComm::kAlreadyOpen);
         }

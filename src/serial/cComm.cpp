@@ -68,6 +68,8 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
   if (BaudCode_ == -1) return kRateNotInTable;
 
   if (oTimer_ != nullptr) oTimer_->SetEnabled(false);
+  // A burst torn by the close (a link dropped mid-answer) is no part of what this open hears.
+  CancelBurst();
   if (library_.sio_open(PortNumber_) != 0) {
     library_.sio_close(PortNumber_);
     LastOpenFault_ = OpenFault::PortRefused;

@@ -43,6 +43,9 @@ class cComm {
   // The listing the last GetComPortList made, with each port's path, stable name and tip.
   const std::vector<PortListing>& PortListings() const { return listing_; }
   // StopBit 0/1 = one/two; Parity 0/1/2 = none/odd/even; other values keep the last code.
+  // An open that reaches the library drops the bytes gathered and the burst still waiting for
+  // its OnComm: nothing heard before it lands after it. (A close alone keeps them, so a burst
+  // in progress at the close still completes while the port is closed.)
   // Returns kOpened, kLibraryFailed (also when the port reports no positive rate, which the
   // write time-out is divided by), kAlreadyOpen or kRateNotInTable.
   std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,

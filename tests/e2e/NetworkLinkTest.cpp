@@ -39,10 +39,8 @@ TEST_P(NetworkLink, ALinkLostMidAnswerIsAVanishedPortThatOpensAgain) {
   EXPECT_EQ(CountOf(Monitor(), "串口已断开"), 1) << Monitor();
   ASSERT_NO_FATAL_FAILURE(OpenCom1("9600"));
   // Over a transparent link the torn answer's first bytes reached the port object before the
-  // loss, and an open leaves a waiting burst alone: the first reply may be taken with them and
-  // fail. The next one is whole.
-  auto again = PressAndAwaitReply("Command8");
-  if (!again && GetParam() == std::string("--tcp")) again = PressAndAwaitReply("Command8");
+  // loss; the open drops them, so the first reply after it is whole.
+  const auto again = PressAndAwaitReply("Command8");
   EXPECT_TRUE(again) << Monitor();
   if (again) {
     EXPECT_EQ(again->substr(0, 9), "01 03 02 ");

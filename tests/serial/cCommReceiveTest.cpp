@@ -186,18 +186,45 @@ TEST(cCommReceiveTest, CloseInTheMiddleOfABurstStillGivesOnCommAndTheBytes) {
   EXPECT_EQ(rig.lib.CountOf(SioOp::Read), 20u);  // the poll went on reading the closed port
 }
 
-TEST(cCommReceiveTest, OpenDoesNotTouchAWaitingBurst) {
+// What the old connection left half received is no part of the new one: before, the torn
+// answer's bytes and its wait were still there after the open, and the first reply was read
+// glued to them (or its burst ended at once, before the reply was in).
+TEST(cCommReceiveTest, AnOpenDropsABurstFromBeforeItsClose) {
   Rig rig;
   auto& peer = rig.OpenWithPeer(1);
   rig.lib.AddPort(2);
+  auto& second = rig.lib.Attach(2, testsupport::LineSettings{9600, 3});
   peer.SendAt(40, kFirst3);
   rig.time.AdvanceBy(60);
   rig.comm->CloseComm();
   ASSERT_EQ(rig.comm->OpenComm(2, 9600, 0, 0), 0);  // at 60: the poll restarts, 110, 160 ...
-  EXPECT_EQ(rig.comm->DataLen(), 3);
+  EXPECT_EQ(rig.comm->DataLen(), 0);
+  EXPECT_TRUE(rig.comm->RxIdle());
+  const codec::Bytes reply = Concat(kFirst3, kLast4);
+  second.SendAt(90, reply);  // in by 98: read at 110
   rig.time.AdvanceBy(1000);
-  EXPECT_THAT(rig.onCommAt, ElementsAre(160u));
-  EXPECT_EQ(rig.comm->GetData(), kFirst3);
+  EXPECT_THAT(rig.onCommAt, ElementsAre(260u));  // the reply's own burst: read at 110, then silence
+  EXPECT_EQ(rig.comm->GetData(), reply);
+}
+
+// The same after a link that vanished in the middle of an answer and was opened again at once
+// (tcp:// and every other kind of port alike).
+TEST(cCommReceiveTest, AReopenAfterAVanishedPortStartsWithACleanBurst) {
+  Rig rig;
+  auto& peer = rig.OpenWithPeer(3);
+  peer.SendAt(40, kFirst3);
+  rig.time.AdvanceBy(60);
+  rig.lib.Unplug(3);
+  rig.time.AdvanceBy(40);  // the poll at 100 finds the device gone
+  ASSERT_EQ(rig.portLost, 1);
+  rig.lib.AddPort(3);
+  auto& back = rig.lib.Attach(3, testsupport::LineSettings{9600, 3});
+  ASSERT_EQ(rig.comm->OpenComm(3, 9600, 0, 0), 0);  // at 100: polls at 150, 200 ...
+  const codec::Bytes reply = Concat(kFirst3, kLast4);
+  back.SendAt(130, reply);
+  rig.time.AdvanceBy(1000);
+  EXPECT_THAT(rig.onCommAt, ElementsAre(300u));  // read at 150, then silence
+  EXPECT_EQ(rig.comm->GetData(), reply);
 }
 
 TEST(cCommReceiveTest, MoreThanTheBufferBetweenTakesKeepsWhatFitsAndDropsTheRest) {

@@ -91,6 +91,29 @@ TEST_F(PortLostTest, PortOpensAgainOnceItIsBackAndTheLineWorks) {
   EXPECT_EQ(Occurrences(Monitor(), kLostLine), 1u);
 }
 
+// A link torn in the middle of an answer and opened again at once (a network port's server
+// back within the burst's 100 ms): the first reply after the open is read on its own. Before,
+// the torn answer's bytes were still gathered and the reply was read glued to them.
+TEST_F(PortLostTest, TheFirstReplyAfterAReopenIsNotGluedToATornAnswer) {
+  Open(0, "9600");
+  peer->OnReceive([this](const codec::Bytes&) { peer->SendAfter(20, {0x01, 0x03, 0x02}); });
+  Click("Command8");
+  ASSERT_TRUE(time.RunUntil([this] { return window->oComm()->DataLen() == 3; }, 1000));
+  library.Unplug(1);
+  ASSERT_TRUE(time.RunUntil([this] { return !window->oComm()->PortOpen(); }, 100));
+  library.AddPort(1, "/dev/ttyUSB0");
+  peer = &library.Attach(1, LineSettings{9600, serial::kDataBits8});
+  Open(0, "9600");
+  ASSERT_TRUE(window->oComm()->PortOpen());
+  peer->OnReceive([this](const codec::Bytes&) {
+    peer->SendAfter(20, WithCrc({0x01, 0x03, 0x02, 0x00, 0xFD}));
+  });
+  Click("Command8");
+  time.AdvanceBy(1000);
+  EXPECT_EQ(window->Text("TC"), "25.3") << Monitor();
+  EXPECT_EQ(Occurrences(Monitor(), "01 03 02 01 03 02"), 0u) << Monitor();
+}
+
 TEST_F(PortLostTest, ReplyGatheredBeforeTheLossIsStillDecoded) {
   Open(0, "9600");
   const codec::Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x00, 0xFD});
