@@ -82,6 +82,13 @@ void Protocol::PressRead(const ReadCommand& command) {
   }
   const auto station = StationPiece();
   if (!station) return;
+  // The temperature is what an automatic frame carries too: either frame shows it rightly.
+  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  if (command.reg != registers::kTemperature && oComm_.PortOpen() &&
+      AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)))) {
+    if (AllowMonitor_) view_.AppendMonitor(std::string(kAutoSendBlocksReadText));
+    return;
+  }
   SendHexCommand(*station + FunctionPiece(registers::kReadHolding) + RegisterPieces(command.reg) +
                  " 00 01");
 }
@@ -107,8 +114,17 @@ void Protocol::PressWrite(const WriteCommand& command) {
   }
   const auto station = StationPiece();
   if (!station) return;
-  SendHexCommand(*station + FunctionPiece(registers::kWriteSingle) + RegisterPieces(command.reg) +
-                 " " + BytePiece(value->high) + " " + BytePiece(value->low));
+  const SendResult sent =
+      SendHexCommand(*station + FunctionPiece(registers::kWriteSingle) + RegisterPieces(command.reg) +
+                     " " + BytePiece(value->high) + " " + BytePiece(value->low));
+  if (sent == SendResult::Sent && command.reg == registers::kAutoSend && value->high == 0 &&
+      value->low == 1) {
+    // The module may start sending as soon as it has the request, before its answer is taken.
+    FollowOpening();
+    if (!OneRegisterFramesPossible()) return;
+    oneRegisterFrameAt_ = oComm_.Clock().Ticks();
+    oneRegisterFrameStation_ = static_cast<std::uint8_t>(ParseStationAddress(view_.Text("Slaveaddr")).value_or(0));
+  }
 }
 
 std::optional<std::string> Protocol::StationPiece() {
@@ -185,8 +201,7 @@ void Protocol::SetReplyKind(int kind) {
   if (kind == kIntakeOffKind) {
     matcher_.Clear();
     takeAtBurstEnd_ = false;
-    autoSendOn_ = false;
-    autoSendSeen_.clear();
+    ForgetAutoSend();
   }
 }
 
@@ -260,36 +275,80 @@ void Protocol::HandleTake(const codec::Bytes& take) {
   }
 }
 
+void Protocol::FollowOpening() {
+  if (autoSendOpening_ == oComm_.OpenCount()) return;
+  // Another opening may be another module: what was known is gone.
+  ForgetAutoSend();
+  autoSendOpening_ = oComm_.OpenCount();
+}
+
+void Protocol::ForgetAutoSend() {
+  autoSendOn_ = false;
+  autoSendSeen_.clear();
+  autoSendProtocol_ = -1;
+  oneRegisterFrameAt_.reset();
+}
+
 void Protocol::LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match) {
   const codec::Bytes& request = match.request;
   if (request.size() < 6 || frame.size() < 5 || (frame[1] & 0x80) != 0) return;
   const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
-  if (address != registers::kAutoSend) return;
+  if (address != registers::kAutoSend && address != registers::kAutoSendProtocol) return;
   // A read's value is in bytes 3 and 4, a write's answer carries it in bytes 4 and 5.
   const std::size_t at = request[1] == registers::kReadHolding ? 3 : 4;
   if (frame.size() < at + 2) return;
-  autoSendOn_ = ((frame[at] << 8) | frame[at + 1]) == 1;
-  autoSendOpening_ = oComm_.OpenCount();
+  const int value = (frame[at] << 8) | frame[at + 1];
+  FollowOpening();
+  if (address == registers::kAutoSendProtocol) {
+    autoSendProtocol_ = value < static_cast<int>(std::size(kAutoSendFormats)) ? value : -1;
+    return;
+  }
+  autoSendOn_ = value == 1;
+  autoSendStation_ = request[0];
   autoSendSeen_.clear();
+  // Switched off: what came before the answer was sent before it.
+  if (!autoSendOn_) oneRegisterFrameAt_.reset();
 }
 
-bool Protocol::TakeAsAutoSend(std::span<const std::uint8_t> frame) {
-  if (!IsAutoSendShape(frame)) return false;
+bool Protocol::AutoSendMayMimicReply(std::uint8_t station) {
+  FollowOpening();
+  // A broadcast is answered by any station; a frame of another station answers no read.
+  const auto reaches = [station](std::uint8_t from) { return station == 0 || from == 0 || from == station; };
+  const std::uint32_t now = oComm_.Clock().Ticks();
+  if (oneRegisterFrameAt_ && now - *oneRegisterFrameAt_ <= kAutoSendRecurrenceMs &&
+      reaches(oneRegisterFrameStation_)) {
+    return true;
+  }
+  return autoSendOn_ && reaches(autoSendStation_) && OneRegisterFramesPossible();
+}
+
+bool Protocol::OneRegisterFramesPossible() const {
+  const auto* format = std::find_if(std::begin(kAutoSendFormats), std::end(kAutoSendFormats),
+                                    [this](const AutoSendFormat& f) { return f.protocol == autoSendProtocol_; });
+  return format == std::end(kAutoSendFormats) || format->count == 1;
+}
+
+bool Protocol::TakeAsAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match) {
+  const AutoSendFormat* format = AutoSendFormatOf(frame);
+  if (format == nullptr) return false;
   const auto station = ParseStationAddress(view_.Text("Slaveaddr"));
   if (!station || (*station != 0 && frame[0] != *station)) return false;
-  if (autoSendOpening_ != oComm_.OpenCount()) {
-    // Another opening may be another module: what was known is gone.
-    autoSendOn_ = false;
-    autoSendSeen_.clear();
-    autoSendOpening_ = oComm_.OpenCount();
+  FollowOpening();
+  // A second copy of an answer shows nothing of automatic sending; any other such frame does.
+  if (match.role == FrameRole::Repeat && match.sameAsAnswer) return autoSendOn_;
+  const std::uint32_t now = oComm_.Clock().Ticks();
+  autoSendProtocol_ = format->protocol;
+  if (format->count == 1) {
+    oneRegisterFrameAt_ = now;
+    oneRegisterFrameStation_ = frame[0];
   }
   if (autoSendOn_) return true;
   // Frames that keep coming show it on.
-  const std::uint32_t now = oComm_.Clock().Ticks();
   std::erase_if(autoSendSeen_, [now](std::uint32_t at) { return now - at > kAutoSendRecurrenceMs; });
   autoSendSeen_.push_back(now);
   if (autoSendSeen_.size() < kAutoSendRecurrence) return false;
   autoSendOn_ = true;
+  autoSendStation_ = frame[0];
   return true;
 }
 
@@ -308,7 +367,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
     }
   } else if (match.role == FrameRole::Late) {
     note = kLateNote;
-  } else if (!exceptionReply && TakeAsAutoSend(frame)) {
+  } else if (!exceptionReply && TakeAsAutoSend(frame, match)) {
     // While the module sends on its own, a frame of its shape is taken for its next one, also
     // when it could be a second copy of a one-register reply.
     DecodeAutoSend(codec::Bytes(frame.begin(), frame.end()));

@@ -23,6 +23,13 @@
 //            "未请求的帧" and decoded nowhere
 //   late     would have answered a request given up as "无应答": "接收: " and "迟到的应答"
 //   repeat   would have answered a request already answered: "接收: " and "重复的应答"
+// While the module may be sending on its own in "协议1" (its frames have exactly the shape of a
+// one-register reply), a read of any register but the temperature is not sent: the button
+// clears its field and the monitor box gets kAutoSendBlocksReadText. That is the case when such
+// an unasked frame of the station read came within kAutoSendRecurrenceMs (a second copy of an
+// answer does not count) or 开启自动发送 went to it, or when automatic sending is thought on for
+// that station and "协议2" is not known (learnt from the protocol register's read or write, or
+// from its frames).
 // A take that does not split but begins with whole frames (a reply followed by an adapter's
 // 0x00 at turnaround, say) is those frames and the line "多余的字节: " with the rest in hex.
 // An exception reply is not decoded; its "接收: " line is followed by "模块拒绝: " and what the
@@ -74,6 +81,8 @@ inline constexpr std::string_view kUnaskedNote = "未请求的帧";
 inline constexpr std::string_view kLateNote = "迟到的应答";
 inline constexpr std::string_view kRepeatNote = "重复的应答";
 inline constexpr std::string_view kStrayLog = "多余的字节: ";
+inline constexpr std::string_view kAutoSendBlocksReadText =
+    "自动发送可能已开启: 其帧与单个寄存器的应答无法区分，未读取；请先关闭自动发送";
 
 // What SendHexCommand did with a request text.
 enum class SendResult {
@@ -150,8 +159,16 @@ class Protocol {
   void DecodeAutoSend(const codec::Bytes& frame);
   // What an answered frame tells of the module's automatic sending.
   void LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match);
-  // An unasked frame of automatic sending that goes to "TC".
-  bool TakeAsAutoSend(std::span<const std::uint8_t> frame);
+  // An unasked frame (or a repeat) that is automatic sending and goes to "TC"; notes what it
+  // shows of the module's sending.
+  bool TakeAsAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match);
+  // What was known of automatic sending belongs to the opening it was learnt on.
+  void FollowOpening();
+  void ForgetAutoSend();
+  // A module may be sending frames that a one-register reply of station cannot be told from.
+  bool AutoSendMayMimicReply(std::uint8_t station);
+  // The module's automatic frames may have the one-register shape ("协议2" not known).
+  bool OneRegisterFramesPossible() const;
   void ExpireRequests();
   void ShowBox(std::string_view text, platform::MsgIcon icon);
   void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
@@ -170,6 +187,11 @@ class Protocol {
   bool autoSendOn_ = false;
   std::uint32_t autoSendOpening_ = 0;
   std::vector<std::uint32_t> autoSendSeen_;  // ticks of unasked automatic frames lately
+  std::uint8_t autoSendStation_ = 0;  // the station autoSendOn_ is known of
+  int autoSendProtocol_ = -1;  // index into "protocol" the module sends in; -1 not known
+  // Tick of the last unasked frame of the addressed station in the shape of a one-register reply.
+  std::optional<std::uint32_t> oneRegisterFrameAt_;
+  std::uint8_t oneRegisterFrameStation_ = 0;
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;

@@ -20,7 +20,7 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
   lastTick_ = nowTick;
   if (requests_.size() >= kMaxOutstanding) {
     if (!requests_.front().answeredByCopy) ++givenUp_;
-    Remember(requests_.front(), requests_.front().answeredByCopy, nowTick);
+    Remember(requests_.front(), requests_.front().frame, requests_.front().answeredByCopy, nowTick);
     requests_.pop_front();
   }
   requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore});
@@ -51,7 +51,7 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
       // The answer; after a lone copy taken as the answer, that one was the echo and this
       // answer was already decoded.
       const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
-      Remember(*it, true, lastTick_);
+      Remember(*it, frame, true, lastTick_);
       requests_.erase(it);
       return match;
     }
@@ -60,7 +60,7 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         echo_.ReadAnswered(it->copies > 0);
       }
       const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
-      Remember(*it, true, lastTick_);
+      Remember(*it, frame, true, lastTick_);
       requests_.erase(it);
       return match;
     }
@@ -68,9 +68,11 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
   return MatchRecent(frame);
 }
 
-void ReplyMatcher::Remember(const Request& request, bool answered, std::uint32_t at) {
+void ReplyMatcher::Remember(const Request& request, std::span<const std::uint8_t> answer,
+                            bool answered, std::uint32_t at) {
   if (recent_.size() >= kMaxRecent) recent_.pop_front();
-  recent_.push_back(Recent{request.frame, request.kind, at, answered});
+  recent_.push_back(Recent{request.frame, request.kind, at, answered,
+                           answered ? codec::Bytes(answer.begin(), answer.end()) : codec::Bytes{}});
 }
 
 FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame) const {
@@ -78,7 +80,8 @@ FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame) const 
     const codec::Fit fit = codec::FitOf(it->frame, frame);
     if (fit == codec::Fit::Copy && it->frame[1] == codec::kReadHolding) return {FrameRole::Echo};
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Copy) {
-      return {it->answered ? FrameRole::Repeat : FrameRole::Late, it->kind, false, it->frame};
+      const bool same = it->answered && std::ranges::equal(frame, it->answer);
+      return {it->answered ? FrameRole::Repeat : FrameRole::Late, it->kind, false, it->frame, same};
     }
   }
   return {FrameRole::Unasked};
@@ -114,7 +117,7 @@ int ReplyMatcher::Expire(std::uint32_t nowTick) {
   std::erase_if(requests_, [&](const Request& request) {
     if (nowTick - request.sentAt < kExpiryMs) return false;
     if (!request.answeredByCopy) ++unanswered;
-    Remember(request, request.answeredByCopy, nowTick);
+    Remember(request, request.frame, request.answeredByCopy, nowTick);
     return true;
   });
   std::erase_if(recent_, [&](const Recent& r) { return nowTick - r.endedAt >= kRecentMs; });

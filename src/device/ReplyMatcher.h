@@ -49,6 +49,7 @@ struct FrameMatch {
   int kind = 0;         // Answer: the ReplyKind of the request it answers
   bool decode = false;  // Answer: run the kind's decoding (not for a write's second copy)
   codec::Bytes request;  // Answer, Late, Repeat: the request it fits
+  bool sameAsAnswer = false;  // Repeat: byte for byte the frame taken as that request's answer
 };
 
 class ReplyMatcher {
@@ -104,8 +105,11 @@ class ReplyMatcher {
     int kind = 0;
     std::uint32_t endedAt = 0;
     bool answered = false;
+    codec::Bytes answer;  // the frame taken as its answer
   };
-  void Remember(const Request& request, bool answered, std::uint32_t at);
+  // answer: the frame taken as its answer; for a write credited with one copy, its request.
+  void Remember(const Request& request, std::span<const std::uint8_t> answer, bool answered,
+                std::uint32_t at);
   FrameMatch MatchRecent(std::span<const std::uint8_t> frame) const;
 
   std::deque<Request> requests_;

@@ -309,12 +309,13 @@ TEST(ProtocolListDecoding, SelectsTheEntryAndItsTextOrKeepsWhatItHad) {
 TEST(AutoSendDecoding, PaintsByteFourTimes255) {
   Rig rig;
   EXPECT_EQ(rig.view.Colour("autosenden"), 0x404040u);
-  rig.PressAndReply("Command2", ReadReply("00 01"));
-  EXPECT_EQ(rig.view.Colour("autosenden"), 0x0000FFu);  // red
   rig.PressAndReply("Command2", ReadReply("00 00"));
   EXPECT_EQ(rig.view.Colour("autosenden"), 0x000000u);  // black
   rig.PressAndReply("Command2", ReadReply("00 02"));
   EXPECT_EQ(rig.view.Colour("autosenden"), 510u);
+  // Last: once it reads on, a read of it is no longer sent (its frames would pass for the reply).
+  rig.PressAndReply("Command2", ReadReply("00 01"));
+  EXPECT_EQ(rig.view.Colour("autosenden"), 0x0000FFu);  // red
 }
 
 TEST(Decoding, DecodedValueIsSharedAndKeptByTheSignedDecodings) {
@@ -493,10 +494,11 @@ TEST_F(ReplyTiming, ARequestUnansweredForTwoSecondsGivesNoAnswerOnceAndAReplyAft
 }
 
 TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse) {
-  // The window has reason to think automatic sending is on: 自动发送功能 read 1.
-  rig.PressAndReply("Command2", ReadReply("00 01"));
   rig.PressAndReply("Command41", ReadReply("00 34"));
   ASSERT_EQ(rig.view.Text("RESDATA"), "52");
+  // The window has reason to think automatic sending is on: 自动发送功能 read 1.
+  rig.PressAndReply("Command2", ReadReply("00 01"));
+  const int kind = rig.protocol->ReplyKind();
   rig.ModuleSends(ReadReply("00 FA"));
   rig.Settle();
   EXPECT_EQ(rig.view.Text("RESDATA"), "52");
@@ -509,9 +511,91 @@ TEST_F(ReplyTiming, AnUnaskedFrameOfTheAutomaticSendingGoesIntoTCAndNowhereElse)
   EXPECT_EQ(rig.view.Text("TC"), "25.1");
   EXPECT_EQ(rig.view.Text("RESDATA"), "52");
   EXPECT_EQ(Received(rig.view).size(), 4u);
-  EXPECT_EQ(rig.protocol->ReplyKind(), 19);
+  EXPECT_EQ(rig.protocol->ReplyKind(), kind);
   EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "未请求的帧"), 0);
 }
+
+// While the module may send on its own in "协议1", its frames have the shape of a one-register
+// reply: a read of any register but the temperature is not sent, its field stays cleared and the
+// monitor box says why. Each reason, and what ends it.
+struct MimicStep {
+  std::string button;  // pressed; empty: the module sends frame unasked
+  std::string frame;   // the reply (empty: a write's copy) or the unasked frame, hex
+};
+struct MimicCase {
+  std::string name;
+  std::vector<MimicStep> steps;
+  bool blocked;
+};
+void PrintTo(const MimicCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoSendMimic : public testing::TestWithParam<MimicCase> {};
+
+TEST_P(AutoSendMimic, AOneRegisterReadIsSentOnlyWhenNoAutomaticFrameCanPassForItsReply) {
+  const MimicCase& c = GetParam();
+  Rig rig;
+  for (const MimicStep& step : c.steps) {
+    if (step.button.empty()) {
+      rig.ModuleSends(step.frame);
+      rig.Settle();
+    } else if (!step.frame.empty()) {
+      rig.PressAndReply(step.button, step.frame);
+    } else {
+      ASSERT_TRUE(rig.protocol->Press(step.button));
+      rig.ModuleSends(rig.Sent().back());  // a write's answer is its copy
+      rig.Settle();
+    }
+  }
+  rig.view.Type("RESDATA", "old");
+  const std::size_t sentBefore = rig.Sent().size();
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  EXPECT_EQ(rig.view.Text("RESDATA"), "");
+  if (c.blocked) {
+    EXPECT_EQ(rig.Sent().size(), sentBefore);
+    EXPECT_EQ(rig.view.monitor.back(), device::kAutoSendBlocksReadText);
+    // The temperature is what either frame carries: its read still goes out.
+    ASSERT_TRUE(rig.protocol->Press("Command8"));
+    EXPECT_EQ(rig.Sent().size(), sentBefore + 1);
+  } else {
+    EXPECT_EQ(rig.Sent().size(), sentBefore + 1);
+    rig.ModuleSends(ReadReply("00 34"));
+    rig.Settle();
+    EXPECT_EQ(rig.view.Text("RESDATA"), "52");
+  }
+  EXPECT_TRUE(rig.dialogs.Shown().empty());
+}
+
+std::string Framed(std::string_view hex) {
+  codec::Bytes frame = Hex(hex);
+  codec::AppendCRC(frame);
+  return codec::GetHEXString(frame);
+}
+
+std::vector<MimicCase> MimicCases() {
+  const MimicStep readOn{"Command2", ReadReply("00 01")};
+  const MimicStep readOff{"Command2", ReadReply("00 00")};
+  const MimicStep switchOn{"Command19", ""};
+  const MimicStep switchOff{"Command22", ""};
+  const MimicStep autoFrame{"", ReadReply("00 FA")};
+  const MimicStep five{"", Framed("01 03 0A 00 FB 01 06 00 34 00 00 00 00")};
+  return {
+      {"nothing_known", {}, false},
+      {"read_on", {readOn}, true},
+      {"switched_on", {switchOn}, true},
+      {"one_unasked_frame", {autoFrame}, true},
+      {"another_stations_frame", {{"", Framed("02 03 02 00 FA")}}, false},
+      {"read_on_then_switched_off", {readOn, switchOff}, false},
+      {"read_off", {readOff}, false},
+      {"frame_then_switched_off", {autoFrame, switchOff}, false},
+      {"switched_on_in_protocol_2", {{"Command24", ReadReply("00 01")}, switchOn}, false},
+      {"frames_of_protocol_2", {five, five, five}, false},
+      {"switched_on_in_protocol_1", {{"Command24", ReadReply("00 00")}, switchOn}, true},
+      {"protocol_2_then_a_one_register_frame", {five, five, five, autoFrame}, true},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, AutoSendMimic, testing::ValuesIn(MimicCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // Nothing says the module sends on its own: an unasked frame is logged with a note and decoded
 // nowhere, until such frames have come three times (then they show it on).

@@ -6,9 +6,9 @@
 // memory grows only with the box's text.
 //
 // A frame of protocol 1 ("协议1": st 03 02, the temperature) that arrives between a request and
-// its reply cannot be told from the reply: it has the same shape. The reads below are pressed
-// clear of that moment (no automatic frame falls due within 50 ms) in protocol 1, and at any
-// moment in protocol 2, whose frames (st 03 0A) cannot be mistaken for a one-register reply.
+// its reply cannot be told from the reply: it has the same shape. So in protocol 1 a read of a
+// setting is not sent while the module sends on its own, whatever the moment; in protocol 2,
+// whose frames (st 03 0A) cannot be mistaken for a one-register reply, every read is answered.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -223,16 +223,21 @@ TEST_P(ReadsWhileSending, EveryReadIsAnsweredIntoItsOwnField) {
     for (int i = 0; i < 12; ++i) {
       SCOPED_TRACE(testing::Message() << read.button << " press " << i);
       rig.time.AdvanceBy(1 + rng() % 97);
-      if (c.protocol == 0) {
-        // Clear of the ambiguous moment: the last automatic frame has left the line and the
-        // next is 50 ms away, more than a request and its reply take at 9600 baud.
-        while (rig.time.Now() < ledger.lastAutoMs + 20 ||
-               ledger.lastAutoMs + intervalMs < rig.time.Now() + 50) {
-          rig.time.AdvanceBy(1);
-        }
+      if (c.protocol == 0 && i % 2 == 0) {
+        // Half of them just before an automatic frame is due, where its frame would come
+        // between the request and the reply.
+        while (ledger.lastAutoMs + intervalMs > rig.time.Now() + 3) rig.time.AdvanceBy(1);
       }
       const std::size_t sentBefore = ledger.Sent().size();
       ASSERT_TRUE(rig.protocol.Press(read.button));
+      if (c.protocol == 0) {
+        EXPECT_EQ(rig.view.monitor.back(), device::kAutoSendBlocksReadText);
+        const std::string cleared = rig.view.Text(read.field);
+        EXPECT_TRUE(cleared.empty() || cleared == " ") << cleared;
+        rig.time.AdvanceBy(1000);
+        EXPECT_EQ(rig.view.Text(read.field), cleared);
+        continue;
+      }
       ++presses;
       // The reply has been taken once its frame is logged; automatic frames go on meanwhile.
       codec::Bytes reply;
@@ -271,6 +276,27 @@ INSTANTIATE_TEST_SUITE_P(Intervals, ReadsWhileSending,
                            return "every" + std::to_string(info.param.interval * 100) + "ms_p" +
                                   std::to_string(info.param.protocol + 1);
                          });
+
+// The fault this guards against: the module sends every 100 ms in protocol 1 (stored on, so the
+// window learns it from the frames alone); a read of the station address pressed 3 ms before an
+// automatic frame is due, with the module 20 ms slow to answer, would take that frame for its
+// reply and show the temperature as the station.
+TEST(AmbiguousMoment, AnAutomaticFrameBetweenARequestAndItsReplyNeverLandsInTheField) {
+  FaultRig rig({.rate = 9600, .module = {.autoSendInterval = 1, .autoSendPhaseMs = 37}});
+  rig.modulePeer.SetReplyDelayMs(20);
+  Ledger ledger(rig);
+  rig.time.AdvanceBy(1000);
+  for (int i = 0; i < 20; ++i) {
+    while (ledger.lastAutoMs + 100 > rig.time.Now() + 3) rig.time.AdvanceBy(1);
+    rig.view.Type("fhGPRSaddr", "old");
+    ASSERT_TRUE(rig.protocol.Press("Command20"));
+    rig.time.AdvanceBy(1000 + static_cast<std::uint64_t>(i));
+    EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ") << "press " << i;  // as the button cleared it
+  }
+  EXPECT_EQ(CountOf(rig.view.monitor, std::string(device::kAutoSendBlocksReadText)), 20u);
+  EXPECT_TRUE(rig.Written().empty());
+  EXPECT_EQ(ledger.tcBehind, 0u);
+}
 
 // --- Ten minutes, memory ------------------------------------------------------------------------
 
