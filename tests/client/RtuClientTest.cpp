@@ -6,13 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "client/AutoSendHold.h"
 #include "codec/FrameCodec.h"
+#include "support/MisbehavingPeer.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 
@@ -353,72 +356,75 @@ TEST_F(RtuClientTest, NextFrameTakesUnaskedFramesWhole) {
 
 namespace campaign {
 
-// A misbehaving far end, hundreds of reads each: the value of register a is 0x1000 + a, so a
-// value taken from another register's reply, a late reply or an echo is seen at once. Counts
-// wrong values (an Ok read whose value is not its register's) and false successes (an Ok
-// write from an echo alone); both must be 0.
+// tw17ctl's client against the misbehaving far end of support/MisbehavingPeer, in each of its
+// scenarios (the window model's campaign, tests/faults/CampaignTest, runs the same): hundreds of
+// reads with a write now and then, automatic sending held off for the run as tw17ctl holds it
+// (client/AutoSendHold). Register a reads 0x1000 + a, so a value taken from another register's
+// reply, a late reply, an automatic frame or an echo is seen at once. Counts wrong values (an Ok
+// read whose value is not its register's) and false successes (an Ok read or write the module
+// never heard); both must be 0.
 struct Tally {
-  int reads = 0, ok = 0, wrong = 0, falseSuccess = 0;
+  int reads = 0, ok = 0, wrong = 0, writes = 0, writesOk = 0, falseSuccess = 0;
 };
 
-Bytes ValueReply(const Bytes& request) {
-  const int address = (request[2] << 8) | request[3];
-  const int value = 0x1000 + address;
-  Bytes frame{request[0], 0x03, 0x02, static_cast<std::uint8_t>(value >> 8),
-              static_cast<std::uint8_t>(value & 0xFF)};
-  codec::AppendCRC(frame);
-  return frame;
-}
+class ClientCampaign : public ::testing::TestWithParam<testsupport::Misbehaviour> {};
 
-TEST_F(RtuClientTest, CampaignLateAndTwiceSentAnswersGiveNoWrongValue) {
-  std::mt19937 rng(20261231);
-  for (const char* scenario : {"late 0.3-1.5 s", "answers twice"}) {
-    const bool late = std::string(scenario).starts_with("late");
-    peer->OnReceive([&, late](const Bytes& r) {
-      if (r[1] != 0x03) return;
-      const Bytes reply = ValueReply(r);
-      if (late) {
-        peer->SendAfter(300 + rng() % 1201, reply);
-      } else {
-        peer->Send(reply);
-        peer->SendAfter(4, reply);
-      }
-    });
-    client::RtuClient c(port, time);
-    Tally t;
-    for (int i = 0; i < 300; ++i) {
-      const auto address = static_cast<std::uint16_t>(rng() % 40);
-      const auto result = c.Read(1, address);
-      ++t.reads;
-      if (result.Ok()) {
-        ++t.ok;
-        if (result.Value() != 0x1000 + address) ++t.wrong;
-      }
-    }
-    std::printf("campaign %s: %d reads, %d answered, %d wrong values\n", scenario, t.reads, t.ok,
-                t.wrong);
-    EXPECT_EQ(t.wrong, 0) << scenario;
-    EXPECT_GT(t.ok, 0) << scenario;
-    time.AdvanceBy(10000);
-    c.NextFrame(0);
-  }
-}
-
-TEST_F(RtuClientTest, CampaignAnEchoingAdapterWithNoModuleGivesNoFalseSuccess) {
-  Answer([](std::size_t, const Bytes& r) { return r; });
-  client::RtuClient c(port, time, {.timeoutMs = 100, .retries = 0});
+TEST_P(ClientCampaign, NoWrongValueAndNoFalseSuccess) {
+  const testsupport::Misbehaviour& how = GetParam();
+  using testsupport::MisbehavingPeer;
+  testsupport::VirtualTime time{0xFFFF0000u};
+  testsupport::SimSerialLibrary library{time};
+  library.AddPort(1);
+  MisbehavingPeer peer(time, library, 1, how, 20261231);
+  client::SerialPort port{library, 1};
+  ASSERT_EQ(port.Open(client::Line{}), client::OpenStatus::Opened);
+  client::RtuClient c(port, time);
+  client::AutoSendHold hold(c, MisbehavingPeer::kStation);
+  time.AdvanceBy(500);
+  std::mt19937 rng(7);
   Tally t;
-  for (int i = 0; i < 200; ++i) {
-    const auto write = c.Write(1, static_cast<std::uint16_t>(i % 40), static_cast<std::uint16_t>(i));
-    if (write.Ok()) ++t.falseSuccess;
-    const auto read = c.Read(1, static_cast<std::uint16_t>(i % 40));
+  for (int i = 0; i < 300; ++i) {
+    // Clear of the automatic-sending registers, which the hold looks after.
+    const auto address = static_cast<std::uint16_t>(0x20 + rng() % 40);
+    hold.Engage();
+    const std::uint64_t heard = peer.Answered();
+    if (i % 5 == 4) {
+      const auto result = c.Write(MisbehavingPeer::kStation, address, static_cast<std::uint16_t>(i));
+      ++t.writes;
+      if (result.Ok()) {
+        ++t.writesOk;
+        if (peer.Answered() == heard) ++t.falseSuccess;
+      }
+      continue;
+    }
+    const auto result = c.Read(MisbehavingPeer::kStation, address);
     ++t.reads;
-    if (read.Ok()) ++t.wrong;
+    if (!result.Ok()) continue;
+    ++t.ok;
+    if (result.Value() != MisbehavingPeer::ValueOf(address)) ++t.wrong;
+    if (peer.Answered() == heard) ++t.falseSuccess;
   }
-  std::printf("campaign echo, no module: 200 writes, %d false successes; %d reads, %d wrong\n",
-              t.falseSuccess, t.reads, t.wrong);
-  EXPECT_EQ(t.falseSuccess, 0);
+  hold.Release();
+  std::printf("tw17ctl campaign %s%s: %d reads, %d answered, %d wrong values; %d writes, %d done; "
+              "%d false successes\n",
+              how.name, how.halfDuplex ? " (half duplex)" : "", t.reads, t.ok, t.wrong, t.writes,
+              t.writesOk, t.falseSuccess);
   EXPECT_EQ(t.wrong, 0);
+  EXPECT_EQ(t.falseSuccess, 0);
+  if (how.echoNoModule) {
+    EXPECT_EQ(t.ok + t.writesOk, 0);
+  } else {
+    EXPECT_GT(t.ok, t.reads / 4);
+  }
+  // Automatic sending held off for the run is on again at its end.
+  if (how.autoSendMs > 0) EXPECT_TRUE(peer.AutoSending());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ClientCampaign, ::testing::ValuesIn(testsupport::CampaignScenarios()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name + (info.param.halfDuplex ? "_half_duplex" : "_full_duplex");
+                         });
 
 }  // namespace campaign

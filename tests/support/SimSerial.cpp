@@ -144,6 +144,31 @@ void SimSerialLibrary::SetReportedRate(int port, std::optional<int> rate) { Stat
 
 void SimSerialLibrary::SetEcho(int port, bool echo) { State(port).echo = echo; }
 
+void SimSerialLibrary::SetHalfDuplex(int port, bool halfDuplex) { State(port).halfDuplex = halfDuplex; }
+
+std::uint64_t SimSerialLibrary::Collisions(int port) const {
+  const PortState* state = Find(port);
+  return state == nullptr ? 0 : state->collisions;
+}
+
+namespace {
+
+std::uint64_t ByteUs(const LineSettings& line) {
+  return 1'000'000ULL * static_cast<std::uint64_t>(BitsPerByte(line.mode)) /
+         static_cast<std::uint64_t>(std::max(line.rate, 1));
+}
+
+bool Overlaps(std::uint64_t fromUs, std::uint64_t toUs, const std::deque<OnWire>& wire) {
+  return std::any_of(wire.begin(), wire.end(),
+                     [&](const auto& w) { return fromUs < w.toUs && w.fromUs < toUs; });
+}
+
+void Prune(std::deque<OnWire>& wire, std::uint64_t nowUs) {
+  while (!wire.empty() && wire.front().toUs + 1'000'000 < nowUs) wire.pop_front();
+}
+
+}  // namespace
+
 void SimSerialLibrary::SetFailure(int port, SioOp op, int result) {
   State(port).failures[op] = result;
 }
@@ -247,9 +272,19 @@ std::uint64_t SimSerialLibrary::PeerSend(int port, std::uint64_t startMs,
   if (bytes.empty()) return firstMs;
   const std::uint64_t startUs = std::max(firstMs * 1000, state.rxLineFreeUs);
   std::uint64_t lastUs = startUs;
+  const std::uint64_t byteUs = ByteUs(line);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     lastUs = ByteArrivalUs(startUs, i, line);
-    state.inbound.push_back(InFlight{bytes[i], lastUs, line});
+    std::uint8_t byte = bytes[i];
+    if (state.halfDuplex && Overlaps(lastUs - byteUs, lastUs, state.portOnWire)) {
+      byte = static_cast<std::uint8_t>(~byte);
+      ++state.collisions;
+    }
+    state.inbound.push_back(InFlight{byte, lastUs, line});
+  }
+  if (state.halfDuplex) {
+    Prune(state.peerOnWire, NowUs());
+    state.peerOnWire.push_back(OnWire{lastUs - byteUs * bytes.size(), lastUs});
   }
   state.rxLineFreeUs = lastUs;
   return CeilMs(lastUs);
@@ -425,10 +460,32 @@ int SimSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   const std::uint64_t startUs = std::max(NowUs(), state.txLineFreeUs);
   const std::uint64_t lastUs = ByteArrivalUs(startUs, bytes.size() - 1, state.line);
   state.txLineFreeUs = lastUs;
+  if (state.halfDuplex) {
+    // The peer's bytes on the line meanwhile are garbled, and so is what the peer hears.
+    const std::uint64_t byteUs = ByteUs(state.line);
+    const std::uint64_t fromUs = startUs;
+    for (InFlight& in : state.inbound) {
+      if (!in.echo && in.arrivalUs > fromUs && in.arrivalUs - ByteUs(in.line) < lastUs) {
+        in.byte = static_cast<std::uint8_t>(~in.byte);
+        ++state.collisions;
+      }
+    }
+    Prune(state.peerOnWire, NowUs());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::uint64_t endUs = ByteArrivalUs(startUs, i, state.line);
+      if (Overlaps(endUs - byteUs, endUs, state.peerOnWire)) {
+        bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
+        ++state.collisions;
+      }
+    }
+    Prune(state.portOnWire, NowUs());
+    state.portOnWire.push_back(OnWire{fromUs, lastUs});
+  }
   if (state.echo) {
     const std::uint64_t echoUs = std::max(startUs, state.rxLineFreeUs);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      state.inbound.push_back(InFlight{bytes[i], ByteArrivalUs(echoUs, i, state.line), state.line});
+      state.inbound.push_back(
+          InFlight{data[i], ByteArrivalUs(echoUs, i, state.line), state.line, true});
     }
     state.rxLineFreeUs = state.inbound.back().arrivalUs;
   }

@@ -76,6 +76,12 @@ struct SimWrite {
 
 class SimSerialLibrary;
 
+// A transmission on a half-duplex line: from the start of its first byte to the end of its last.
+struct OnWire {
+  std::uint64_t fromUs;
+  std::uint64_t toUs;
+};
+
 // The far end of one port. Times are in ms of VirtualTime::Now().
 class SimPeer {
  public:
@@ -146,6 +152,12 @@ class SimSerialLibrary : public serial::SerialLibrary {
   // (or a loopback plug): each byte comes back at the port's own settings as it leaves, queued
   // behind bytes still arriving. The far end still receives the write as before.
   void SetEcho(int port, bool echo);
+  // One pair of wires for both directions, as two-wire RS-485: bytes that the port and the peer
+  // have on the line at the same time collide, and both sides receive them garbled (each bit
+  // inverted). The line's echo of the port's own bytes does not collide with them.
+  void SetHalfDuplex(int port, bool halfDuplex);
+  // Bytes garbled by collisions so far, both directions.
+  std::uint64_t Collisions(int port) const;
 
   // --- Peers -------------------------------------------------------------------------------
   // Attaches a peer to port (replacing any earlier one); the port need not be present.
@@ -200,7 +212,9 @@ class SimSerialLibrary : public serial::SerialLibrary {
     std::uint8_t byte;
     std::uint64_t arrivalUs;
     LineSettings line;
+    bool echo = false;
   };
+
   struct PortState {
     bool present = false;
     bool held = false;
@@ -218,6 +232,10 @@ class SimSerialLibrary : public serial::SerialLibrary {
     std::uint32_t writeTimeoutMs = 0;
     std::optional<int> reportedRate;
     bool echo = false;
+    bool halfDuplex = false;
+    std::deque<OnWire> peerOnWire;  // the peer's transmissions lately (half duplex)
+    std::deque<OnWire> portOnWire;  // the port's
+    std::uint64_t collisions = 0;
     std::deque<InFlight> inbound;  // from the peer, not yet arrived
     std::deque<std::uint8_t> rx;   // arrived, not yet read
     std::uint64_t rxLineFreeUs = 0;

@@ -99,6 +99,40 @@ TEST_F(WiringTest, ReplyIsDecodedIntoTheWindow) {
   EXPECT_TRUE(window->Text("txtMonitor").find("接收: ") != std::string::npos);
 }
 
+// Through the window model both front ends share: while the module sends its temperature on
+// its own in 协议1, a read of a setting goes nowhere and the monitor box says why; once 关闭自动发送
+// is answered, it goes out and is decoded.
+TEST_F(WiringTest, AReadOfASettingWaitsForAutomaticSendingToBeSwitchedOff) {
+  bool sending = true;
+  peer->OnReceive([this, &sending](const codec::Bytes& request) {
+    if (request[1] == 0x06) {
+      sending = request[5] != 0;
+      peer->SendAfter(5, request);
+    } else if (request[1] == 0x03 && request[3] == 0x01) {
+      peer->SendAfter(5, Frame({0x01, 0x03, 0x02, 0x00, 0x07}));  // the station register: 7
+    }
+  });
+  for (int i = 0; i < 3 && sending; ++i) {
+    peer->Send(Frame({0x01, 0x03, 0x02, 0x00, 0xFA}));
+    time.AdvanceBy(1000);
+  }
+  EXPECT_EQ(window->Text("TC"), "25");
+  const std::size_t requests = peer->Received().size();
+  Click("Command20");
+  time.AdvanceBy(1000);
+  EXPECT_EQ(peer->Received().size(), requests);
+  EXPECT_NE(Monitor().find(std::string(device::kAutoSendBlocksReadText)), std::string::npos);
+  EXPECT_EQ(window->Text("fhGPRSaddr"), " ");
+
+  Click("Command22");
+  time.AdvanceBy(1000);
+  ASSERT_FALSE(sending);
+  Click("Command20");
+  time.AdvanceBy(1000);
+  EXPECT_EQ(window->Text("fhGPRSaddr"), "7");
+  EXPECT_TRUE(dialogs.Shown().empty());
+}
+
 TEST_F(WiringTest, ClosedPortRefusesWithTheMessage) {
   Click("cmdClosePort");
   dialogs.Expect({"串口未打开!", "", platform::MsgIcon::Information});
