@@ -1,9 +1,11 @@
 // The module's automatic sending, switched on and off through the window over a real pty. The
-// unasked frames are logged each on its own line and decoded into TC, whatever was pressed.
+// unasked frames are logged each on its own line and decoded into TC, whatever was pressed; a
+// read of a setting waits for automatic sending to be switched off.
 #include <QColor>
 #include <algorithm>
 
 #include "E2eFixture.h"
+#include "device/Protocol.h"
 #include "ui_qt/ShapeCircle.h"
 
 namespace e2e {
@@ -40,19 +42,19 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
   EXPECT_GE(*temperature, kTemperatureLo);
   EXPECT_LE(*temperature, kTemperatureHi);
 
-  // A read of another register meanwhile goes into its own field; TC keeps following.
-  const auto station = PressAndAwaitReply("Command20");
-  ASSERT_TRUE(station.has_value());
-  ASSERT_TRUE(WaitFor([&] { return Text("fhGPRSaddr") == "1"; }, kReplyWaitMs)) << Text("fhGPRSaddr");
-  window->SetText("TC", "");
+  // A read of another register meanwhile is not sent: an automatic frame could pass for its
+  // reply. The monitor box says why, its field stays cleared, and TC keeps following.
   const std::size_t requests = Requests();
+  ASSERT_NO_FATAL_FAILURE(Click("Command20"));
+  EXPECT_EQ(CountOf(Monitor(), device::kAutoSendBlocksReadText), 1);
+  window->SetText("TC", "");
   const int received = ReceivedCount();
   ASSERT_TRUE(WaitFor([&] { return !Text("TC").empty(); }, kIntervalMs + 1500))
       << "an unasked frame decoded into TC";
   EXPECT_EQ(Requests(), requests) << "nothing was asked meanwhile";
   EXPECT_GT(ReceivedCount(), received);
   EXPECT_TRUE(SentByModule(LastReceived())) << LastReceived();
-  EXPECT_EQ(Text("fhGPRSaddr"), "1");
+  EXPECT_EQ(Text("fhGPRSaddr"), " ");
   temperature = Tenths("TC");
   ASSERT_TRUE(temperature.has_value()) << Text("TC");
   EXPECT_GE(*temperature, kTemperatureLo);
@@ -74,6 +76,9 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
   auto* shape = dynamic_cast<ui_qt::ShapeCircle*>(window->Control("autosenden"));
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->Fill(), QColor(0, 0, 0));
+  // And a read of the station is answered into its field.
+  ASSERT_EQ(PressAndAwaitReply("Command20"), FrameHex({0x01, 0x03, 0x02, 0x00, 0x01}));
+  EXPECT_EQ(Text("fhGPRSaddr"), "1");
 }
 
 TEST_F(AutoSend, SecondProtocolSendsRegistersZeroToFour) {

@@ -1,16 +1,16 @@
 // A busy line over a real pty: tw17-sim sending on its own every 100 ms while the real window
-// reads 站地址设置 and 电阻值. Each read is answered into its own field, 实时温度 follows the
-// module, and the monitor box holds every frame the simulator sent, once, in order.
-//
-// An automatic frame that reaches the tool between a request and its reply has the reply's
-// shape and cannot be told from it. The reads are pressed just after an automatic frame went
-// out, so that the next one is some 100 ms away; should a loaded machine still let one fall
-// between (the simulator's log shows it), that press is tried again.
+// is asked to read 站地址设置 and 电阻值. An automatic frame that reaches the tool between a
+// request and its reply has the reply's shape and cannot be told from it, so those reads are
+// not sent until automatic sending is switched off; then each is answered into its own field.
+// 实时温度 follows the module, and the monitor box holds every frame the simulator sent, once,
+// in order.
 #include <algorithm>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "E2eFixture.h"
+#include "device/Protocol.h"
 
 namespace e2e {
 namespace {
@@ -59,73 +59,36 @@ class BusyLine : public E2eTest {
     }
     return frames;
   }
-
-  // What went out after the request numbered `request` (0-based count of "rx" lines) reached
-  // the module: whether its reply is logged yet, and whether an automatic frame came first.
-  struct AfterRequest {
-    bool replied = false;
-    bool autoFirst = false;
-  };
-  AfterRequest After(std::size_t request) const {
-    std::size_t rx = 0;
-    bool after = false;
-    AfterRequest result;
-    for (const auto& e : Events()) {
-      if (e.kind == LogEvent::Rx && rx++ == request) after = true;
-      if (!after) continue;
-      if (e.kind == LogEvent::TxAuto) result.autoFirst = true;
-      if (e.kind == LogEvent::Tx) {
-        result.replied = true;
-        break;
-      }
-    }
-    return result;
-  }
-
-  // Presses a read just after an automatic frame went out and waits for its field to be set;
-  // the field's text, or nullopt.
-  std::optional<std::string> Read(const std::string& button, const std::string& field) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::size_t autos = Logged(LogEvent::TxAuto);
-      if (!WaitFor([&] { return Logged(LogEvent::TxAuto) > autos; }, 2000)) return std::nullopt;
-      const std::size_t request = Logged(LogEvent::Rx);
-      window->SetText(field, "");
-      Click(button);
-      const bool set = WaitFor([&] { return !Text(field).empty() && Text(field) != " "; }, kReplyWaitMs);
-      if (!set) return std::nullopt;
-      // The simulator logs a frame once its last byte is out: judge when the reply is logged.
-      WaitFor([&] { return After(request).replied; }, 1000);
-      if (!After(request).autoFirst) return Text(field);
-      ++ambiguous;
-    }
-    return std::nullopt;
-  }
-
-  int ambiguous = 0;
 };
 
-TEST_F(BusyLine, ReadsAreAnsweredWhileTheModuleSendsEveryTenthOfASecond) {
+TEST_F(BusyLine, ReadsOfSettingsWaitForAutomaticSendingToBeSwitchedOffAndAreThenAnswered) {
   ASSERT_NO_FATAL_FAILURE(StartOpen({"--auto-send", "1"}));
   const std::size_t sentBeforeOpen = SentFrames().size();
   ASSERT_TRUE(WaitFor([&] { return ReceivedCount() >= 5; }, 3000)) << "automatic frames logged";
 
+  // While the module sends on its own, a read of a setting is not sent: its field stays
+  // cleared, and the monitor box says why.
+  const std::size_t requests = Logged(LogEvent::Rx);
   for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(testing::Message() << "round " << round);
-    EXPECT_EQ(Read("Command20", "fhGPRSaddr"), "1");
-    const auto resistance = Read("Command41", "RESDATA");
-    ASSERT_TRUE(resistance.has_value());
-    const int ohms = std::stoi(*resistance);
-    EXPECT_GE(ohms, kLoopResistanceLo);
-    EXPECT_LE(ohms, kLoopResistanceHi);
+    for (const auto& [button, field] : {std::pair{"Command20", "fhGPRSaddr"}, std::pair{"Command41", "RESDATA"}}) {
+      window->SetText(field, "x");
+      Click(button);
+      const std::string shown = Text(field);
+      EXPECT_TRUE(shown.empty() || shown == " ") << field << " shows " << shown;
+    }
   }
+  EXPECT_EQ(CountOf(Monitor(), device::kAutoSendBlocksReadText), 6);
 
-  // 实时温度 follows the module without a press.
+  // 实时温度 follows the module without a press; the fields stay as cleared.
   window->SetText("TC", "");
   ASSERT_TRUE(WaitFor([&] { return !Text("TC").empty(); }, 1500));
   const auto temperature = Tenths("TC");
   ASSERT_TRUE(temperature.has_value()) << Text("TC");
   EXPECT_GE(*temperature, kTemperatureLo);
   EXPECT_LE(*temperature, kTemperatureHi);
+  EXPECT_EQ(Text("fhGPRSaddr"), " ");
+  EXPECT_EQ(Text("RESDATA"), "");
+  EXPECT_EQ(Logged(LogEvent::Rx), requests) << "nothing was asked";
 
   // Off, and quiet: every frame sent since the port opened is in the box once, in order.
   Click("Command22");
@@ -136,6 +99,14 @@ TEST_F(BusyLine, ReadsAreAnsweredWhileTheModuleSendsEveryTenthOfASecond) {
                !ReceivedFrames().empty() && ReceivedFrames().back() == sent.back();
       },
       3000));
+  // Now each read is answered into its own field.
+  ASSERT_EQ(PressAndAwaitReply("Command20"), FrameHex({0x01, 0x03, 0x02, 0x00, 0x01}));
+  EXPECT_EQ(Text("fhGPRSaddr"), "1");
+  ASSERT_TRUE(PressAndAwaitReply("Command41").has_value());
+  ASSERT_TRUE(WaitFor([&] { return !Text("RESDATA").empty(); }, 1000));
+  const int ohms = std::stoi(Text("RESDATA"));
+  EXPECT_GE(ohms, kLoopResistanceLo);
+  EXPECT_LE(ohms, kLoopResistanceHi);
   const auto sent = SentFrames();
   const auto received = ReceivedFrames();
   ASSERT_LE(received.size(), sent.size());
@@ -145,7 +116,6 @@ TEST_F(BusyLine, ReadsAreAnsweredWhileTheModuleSendsEveryTenthOfASecond) {
                                                sent.end()));
   EXPECT_EQ(CountOf(Monitor(), "无应答"), 0);
   EXPECT_EQ(CountOf(Monitor(), "回显"), 0);
-  RecordProperty("ambiguous_presses", ambiguous);
 }
 
 TEST_F(BusyLine, AnEchoingAdapterShowsTheEchoAndTheAnswerEachOnce) {
