@@ -191,6 +191,8 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
   oComm_.SendData(*frame);
   if (ReplyKind_ != kIntakeOffKind) {
     matcher_.Sent(*frame, ReplyKind_, oComm_.Clock().Ticks(), oComm_.OpenCount(), gatheredBefore);
+    ++stats_.requests;
+    stats_.bytesSent += frame->size();
   }
   if (AllowMonitor_) Log(kSentLog, *frame);
   return SendResult::Sent;
@@ -237,18 +239,24 @@ void Protocol::Timer1_Timer() {
 
 void Protocol::ParseReply() {
   if (ReplyKind_ == kIntakeOffKind) return;
+  // With nothing gathered GetData still hands out one stale byte, which was never received.
+  const std::int32_t gathered = oComm_.DataLen();
   ReplyData_ = oComm_.GetData();
   ++takeCount_;
+  stats_.bytesReceived += static_cast<std::uint64_t>(std::max(gathered, 0));
   // Handle this take even if a modal box below lets another take replace ReplyData.
-  const codec::Bytes take = ReplyData_;
+  const codec::Bytes take = gathered > 0 ? ReplyData_ : codec::Bytes{};
   HandleTake(take);
   matcher_.TakeDone();
   ExpireRequests();
 }
 
 void Protocol::HandleTake(const codec::Bytes& take) {
-  if (take.size() < 2) return;
-  if (take.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return;
+  if (take.empty()) return;
+  if (take.size() < 2 || take.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    ++stats_.badFrames;
+    return;
+  }
 
   const std::span<const std::uint8_t> bytes(take);
   // Frames one after another, replies first; then, when they do not cover the take, a split
@@ -263,6 +271,7 @@ void Protocol::HandleTake(const codec::Bytes& take) {
       frames.push_back({0, take.size()});
       wholeEnd = take.size();
     } else if (frames.empty()) {
+      ++stats_.badFrames;  // a wrong CRC, or a piece of a frame
       return;
     }
   }
@@ -270,6 +279,7 @@ void Protocol::HandleTake(const codec::Bytes& take) {
   for (std::size_t i = 0; i < frames.size(); ++i) {
     HandleFrame(bytes.subspan(frames[i].offset, frames[i].length), matches[i]);
   }
+  if (wholeEnd < take.size()) ++stats_.badFrames;
   if (wholeEnd < take.size() && AllowMonitor_) {
     view_.AppendMonitor(std::string(kStrayLog) + codec::GetHEXString(bytes.subspan(wholeEnd)));
   }
@@ -354,12 +364,14 @@ bool Protocol::TakeAsAutoSend(std::span<const std::uint8_t> frame, const FrameMa
 
 void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match) {
   if (match.role == FrameRole::Echo) {
+    CountFrame(match, false, false);
     if (AllowMonitor_) Log(kEchoLog, frame);
     return;
   }
   // An exception reply carries its code and CRC where a value would stand; it is not decoded.
   const bool exceptionReply = frame.size() >= 3 && (frame[1] & 0x80) != 0;
   std::string_view note;
+  bool autoFrame = false;
   if (match.role == FrameRole::Answer) {
     if (!exceptionReply) {
       LearnAutoSend(frame, match);
@@ -370,12 +382,14 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
   } else if (!exceptionReply && TakeAsAutoSend(frame, match)) {
     // While the module sends on its own, a frame of its shape is taken for its next one, also
     // when it could be a second copy of a one-register reply.
+    autoFrame = true;
     DecodeAutoSend(codec::Bytes(frame.begin(), frame.end()));
   } else if (match.role == FrameRole::Repeat) {
     note = kRepeatNote;
   } else {
     note = kUnaskedNote;
   }
+  CountFrame(match, autoFrame, exceptionReply);
   if (!AllowMonitor_) return;
   Log(kReceivedLog, frame);
   if (exceptionReply && match.role == FrameRole::Answer) {
@@ -384,8 +398,26 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
   if (!note.empty()) view_.AppendMonitor(std::string(note));
 }
 
+void Protocol::CountFrame(const FrameMatch& match, bool autoFrame, bool exceptionReply) {
+  if (autoFrame) {
+    ++stats_.autoFrames;
+    return;
+  }
+  switch (match.role) {
+    case FrameRole::Echo: ++stats_.echoes; break;
+    case FrameRole::Answer:
+      ++(exceptionReply ? stats_.exceptionReplies : stats_.replies);
+      stats_.lastReplyTick = oComm_.Clock().Ticks();
+      break;
+    case FrameRole::Unasked: ++stats_.unasked; break;
+    case FrameRole::Late: ++stats_.late; break;
+    case FrameRole::Repeat: ++stats_.repeats; break;
+  }
+}
+
 void Protocol::ExpireRequests() {
   const int unanswered = matcher_.Expire(oComm_.Clock().Ticks());
+  stats_.timeouts += static_cast<std::uint64_t>(unanswered);
   if (!AllowMonitor_) return;
   for (int i = 0; i < unanswered; ++i) view_.AppendMonitor(std::string(kNoAnswerLog));
 }

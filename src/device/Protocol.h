@@ -35,6 +35,7 @@
 // An exception reply is not decoded; its "接收: " line is followed by "模块拒绝: " and what the
 // code means. A request unanswered ReplyMatcher::kExpiryMs after it went out is dropped with the
 // line "无应答" (checked after each take, and at polls while nothing is arriving or waiting).
+// What the pipeline counts of the line is in Stats() (LineStats.h).
 // ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing, a tick of Timer1
 // only stops it, and the outstanding requests are forgotten.
 //
@@ -59,6 +60,7 @@
 #include "codec/FrameCodec.h"
 #include "device/CommandTables.h"
 #include "device/Encoding.h"
+#include "device/LineStats.h"
 #include "device/ReplyMatcher.h"
 #include "device/View.h"
 #include "platform/Event.h"
@@ -126,6 +128,9 @@ class Protocol {
   // Request text (two-digit hex bytes, single spaces) -> frame with CRC -> the open port, then
   // the "发送: " log line.
   SendResult SendHexCommand(std::string_view text);
+  // What the pipeline has counted since the start or the last reset.
+  const LineStats& Stats() const { return stats_; }
+  void ResetStats() { stats_ = {}; }
   // Takes the received bytes, drops a take shorter than 2 bytes, splits it into frames and
   // handles each as the file comment says; then expires what is due.
   void ParseReply();
@@ -170,6 +175,7 @@ class Protocol {
   // The module's automatic frames may have the one-register shape ("协议2" not known).
   bool OneRegisterFramesPossible() const;
   void ExpireRequests();
+  void CountFrame(const FrameMatch& match, bool autoFrame, bool exceptionReply);
   void ShowBox(std::string_view text, platform::MsgIcon icon);
   void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
 
@@ -195,6 +201,7 @@ class Protocol {
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;
+  LineStats stats_;
 
   platform::Subscription commSubscription_;
   platform::Subscription pollSubscription_;

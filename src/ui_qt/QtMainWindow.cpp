@@ -25,6 +25,7 @@
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtText.h"
 #include "ui_qt/ShapeCircle.h"
+#include "ui_qt/QtToolWindows.h"
 #include "window/Keys.h"
 #include "window/Layout.h"
 #include "window/WebAddress.h"
@@ -267,6 +268,19 @@ QMenu* QtMainWindow::CreateMainMenu() {
             [this, command] { Guarded("menu", [&] { Model().Command(command); }); });
   }
   return menu;
+}
+
+void QtMainWindow::ShowToolWindow(window::ToolWindow which) {
+  QWidget* shown = nullptr;
+  switch (which) {
+    case window::ToolWindow::Statistics:
+      if (statsWindow_ == nullptr) statsWindow_ = new QtStatsWindow(Model(), this);
+      shown = statsWindow_;
+      break;
+  }
+  shown->show();
+  shown->raise();
+  shown->activateWindow();
 }
 
 void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {

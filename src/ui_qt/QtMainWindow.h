@@ -31,6 +31,7 @@ namespace ui_qt {
 
 class MonitorBox;
 class ShapeCircle;
+class QtStatsWindow;
 
 class QtMainWindow final : public QWidget, public window::WidgetView {
  public:
@@ -56,6 +57,9 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   // window::MainView
   void SetFocus(std::string_view control) override;
   void Present() override;
+  void ShowToolWindow(window::ToolWindow which) override;
+  // The small windows once opened, else null.
+  QtStatsWindow* StatsWindow() const { return statsWindow_; }
 
  protected:
   // window::WidgetView
@@ -83,6 +87,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   std::unordered_map<const QObject*, std::string> names_;
   MonitorBox* txtMonitor_ = nullptr;
   ShapeCircle* autosenden_ = nullptr;
+  QtStatsWindow* statsWindow_ = nullptr;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
 };

@@ -142,6 +142,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
 }
 
 Win32MainWindow::~Win32MainWindow() {
+  statsWindow_.reset();
   ReleaseModel();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -573,7 +574,17 @@ void Win32MainWindow::EnableSystemMenuEntries() {
   }
 }
 
+void Win32MainWindow::ShowToolWindow(window::ToolWindow which) {
+  switch (which) {
+    case window::ToolWindow::Statistics:
+      if (!statsWindow_) statsWindow_ = std::make_unique<Win32StatsWindow>(Model(), hwnd_, dpi_);
+      statsWindow_->Present();
+      break;
+  }
+}
+
 bool Win32MainWindow::PreTranslate(MSG& msg) {
+  if (statsWindow_ && statsWindow_->PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
     HWND combo = ComboOf(msg.hwnd);

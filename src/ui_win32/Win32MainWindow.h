@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui_win32/Win32ToolWindows.h"
 #include "window/Layout.h"
 #include "window/Menus.h"
 #include "window/WidgetView.h"
@@ -91,6 +92,9 @@ class Win32MainWindow final : public window::WidgetView {
   // window::MainView
   void SetFocus(std::string_view control) override;
   void Present() override;
+  void ShowToolWindow(window::ToolWindow which) override;
+  // The small windows once opened, else null.
+  Win32StatsWindow* StatsWindow() const { return statsWindow_.get(); }
 
  protected:
   // window::WidgetView
@@ -144,6 +148,7 @@ class Win32MainWindow final : public window::WidgetView {
   std::function<void()> onDestroyed_;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
+  std::unique_ptr<Win32StatsWindow> statsWindow_;
 };
 
 }  // namespace ui_win32

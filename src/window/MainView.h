@@ -18,6 +18,11 @@
 
 namespace window {
 
+// The main window's own small windows, opened (or brought to the front) from its menu.
+enum class ToolWindow {
+  Statistics,  // 通讯统计 (window/StatsRows.h)
+};
+
 struct ListEntry {
   std::string text;
   std::string tip;  // the entry's tool tip; "" for none
@@ -31,6 +36,9 @@ class MainView : public device::View {
   virtual void SetFocus(std::string_view control) = 0;
   // Shows the window (centred on the screen the first time) and brings it to the front.
   virtual void Present() = 0;
+  // Opens one of the window's small windows, or brings it to the front when it is open; it
+  // closes with the main window.
+  virtual void ShowToolWindow(ToolWindow window) = 0;
 };
 
 }  // namespace window

@@ -26,6 +26,7 @@ enum class MenuCommand {
   Timestamps,   // toggle: each logged line starts with the local time
   PauseScroll,  // toggle: the monitor box stays where the user scrolled it
   RecordToFile,  // toggle: every logged line also goes to a file as it is logged
+  Statistics,    // the statistics window (window/StatsRows.h)
 };
 
 struct MenuEntry {
@@ -54,6 +55,7 @@ inline constexpr MenuEntry kMainMenu[] = {
     {MenuCommand::Timestamps, "时间戳", true, {}, true},
     {MenuCommand::PauseScroll, "暂停滚动", false, {}, true},
     {MenuCommand::RecordToFile, "连续记录到文件…", false, {}, true},
+    {MenuCommand::Statistics, "通讯统计", true, "F7"},
     {MenuCommand::About, "关于", true},
 };
 

@@ -191,6 +191,7 @@ void frmMain::Command(MenuCommand command) {
     case MenuCommand::Timestamps: timestamps_ = !timestamps_; break;
     case MenuCommand::PauseScroll: pauseScroll_ = !pauseScroll_; break;
     case MenuCommand::RecordToFile: ToggleRecord(); break;
+    case MenuCommand::Statistics: view_.ShowToolWindow(ToolWindow::Statistics); break;
     default: break;  // the monitor box's own editing
   }
 }
@@ -238,6 +239,15 @@ void frmMain::RecordLine(std::string_view text) {
     recordPath_.reset();  // first, so that the line below is not recorded
     view_.AppendMonitor(std::string(kRecordFailedText) + FileCause(error));
   }
+}
+
+std::vector<StatRow> frmMain::StatisticsRows() const {
+  if (!Loaded()) return StatsRows({}, 0, nullptr);
+  return StatsRows(protocol_->Stats(), seams_.clock.Ticks(), seams_.localClock);
+}
+
+void frmMain::ResetStatistics() {
+  if (Loaded()) protocol_->ResetStats();
 }
 
 void frmMain::ShowAbout() {

@@ -47,6 +47,9 @@
 // file that cannot be written gives one warning box, a write that fails ends the record with a
 // line that says why.
 //
+// 通讯统计 (F7) opens the statistics window (window/StatsRows.h), which reads StatisticsRows
+// while open.
+//
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
 // close button does; no message box. During a detection the detector owns the port and the
@@ -68,6 +71,7 @@
 #include "window/MainView.h"
 #include "window/Menus.h"
 #include "window/ReadAll.h"
+#include "window/StatsRows.h"
 
 namespace window {
 
@@ -138,6 +142,9 @@ class frmMain {
   bool MonitorFollowsEnd() const { return !pauseScroll_; }
   // A line just logged (without its box prefix): to the continuous record when one runs.
   void RecordLine(std::string_view text);
+  // The statistics window's rows now, and its "重置".
+  std::vector<StatRow> StatisticsRows() const;
+  void ResetStatistics();
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }

@@ -129,7 +129,7 @@ TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
   Start();
   std::unique_ptr<QMenu> menu(window->CreateMainMenu());
   const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 8);
+  ASSERT_EQ(actions.size(), 10);
   EXPECT_EQ(actions[0]->text(), "全部读取\tF5");
   EXPECT_EQ(actions[1]->text(), "查找模块…");
   EXPECT_TRUE(actions[2]->isSeparator());
@@ -138,12 +138,14 @@ TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
   EXPECT_FALSE(actions[3]->isChecked());
   EXPECT_EQ(actions[4]->text(), "暂停滚动");
   EXPECT_EQ(actions[5]->text(), "连续记录到文件…");
-  EXPECT_EQ(actions[7]->text(), "关于");
+  EXPECT_TRUE(actions[6]->isSeparator());
+  EXPECT_EQ(actions[7]->text(), "通讯统计\tF7");
+  EXPECT_EQ(actions[9]->text(), "关于");
   EXPECT_TRUE(actions[1]->isEnabled());
   actions[3]->trigger();
   EXPECT_TRUE(window->Model().CommandChecked(window::MenuCommand::Timestamps));
   dialogs.Expect({window::AboutText(store.Location("tw17")), "关于", platform::MsgIcon::Information});
-  actions[7]->trigger();
+  actions[9]->trigger();
   Open(0, "9600");
   menu.reset(window->CreateMainMenu());
   EXPECT_FALSE(menu->actions()[1]->isEnabled());  // 查找模块… needs a closed port

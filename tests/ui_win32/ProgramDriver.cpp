@@ -12,6 +12,8 @@
 //                                                 "X Y WIDTH HEIGHT" of it (for screenshots)
 //   tw17_program_driver.exe --demo COMn           opens COMn and presses a few read buttons,
 //                                                 leaving the window open (for screenshots)
+//   tw17_program_driver.exe --statistics          after --demo: opens 通讯统计 from the
+//                                                 system menu and leaves it open
 #include <windows.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 
 #include "device/CommandTables.h"
 #include "support/ModuleAtStart.h"
+#include "ui_win32/Win32MainWindow.h"
 #include "ui_win32/Win32Text.h"
 #include "window/Layout.h"
 
@@ -153,9 +156,30 @@ int Demo(const std::string& port) {
   return 0;
 }
 
+// The visible small window of that title, once it shows.
+HWND ToolWindow(const wchar_t* title) {
+  HWND found = nullptr;
+  WaitFor([&] {
+    found = FindWindowW(L"TW17ToolWindow", title);
+    return found != nullptr && IsWindowVisible(found);
+  }, 10000);
+  return found;
+}
+
+int Statistics() {
+  HWND main = FindWindowW(L"TW17MainWindow", nullptr);
+  if (main == nullptr) return 1;
+  using ui_win32::Win32MainWindow;
+  PostMessageW(main, WM_SYSCOMMAND, Win32MainWindow::SystemMenuId(window::MenuCommand::Statistics), 0);
+  if (ToolWindow(L"通讯统计") == nullptr) return 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // a refresh of its rows
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--where") return Where(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--demo") return Demo(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--statistics") return Statistics();
   if (argc < 3) {
     std::fprintf(stderr, "usage: tw17_program_driver COMn HARDWARE_ID\n");
     return 2;

@@ -181,14 +181,15 @@ TEST_F(Win32KeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
 TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
   Start();
   HMENU menu = window->MainMenu();
-  ASSERT_EQ(GetMenuItemCount(menu), 8);
+  ASSERT_EQ(GetMenuItemCount(menu), 10);
   EXPECT_EQ(MenuText(menu, 0), "全部读取\tF5");
   EXPECT_EQ(MenuText(menu, 1), "查找模块…");
   EXPECT_EQ(GetMenuItemID(menu, 2), 0u);  // a separator
   EXPECT_EQ(MenuText(menu, 3), "时间戳");
   EXPECT_EQ(MenuText(menu, 4), "暂停滚动");
   EXPECT_EQ(MenuText(menu, 5), "连续记录到文件…");
-  EXPECT_EQ(MenuText(menu, 7), "关于");
+  EXPECT_EQ(MenuText(menu, 7), "通讯统计\tF7");
+  EXPECT_EQ(MenuText(menu, 9), "关于");
   EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
   DestroyMenu(menu);
   window->Model().Command(window::MenuCommand::Timestamps);
@@ -203,14 +204,16 @@ TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
 
   HMENU system = GetSystemMenu(window->Handle(), FALSE);
   const int count = GetMenuItemCount(system);
-  ASSERT_GE(count, 9);
+  ASSERT_GE(count, 11);
   EXPECT_EQ(MenuText(system, count - 1), "关于");
   EXPECT_EQ(GetMenuItemID(system, count - 2), 0u);
-  EXPECT_EQ(MenuText(system, count - 3), "连续记录到文件…");
-  EXPECT_EQ(MenuText(system, count - 4), "暂停滚动");
-  EXPECT_EQ(MenuText(system, count - 5), "时间戳");
-  EXPECT_EQ(MenuText(system, count - 7), "查找模块…");
-  EXPECT_EQ(MenuText(system, count - 8), "全部读取\tF5");
+  EXPECT_EQ(MenuText(system, count - 3), "通讯统计\tF7");
+  EXPECT_EQ(GetMenuItemID(system, count - 4), 0u);
+  EXPECT_EQ(MenuText(system, count - 5), "连续记录到文件…");
+  EXPECT_EQ(MenuText(system, count - 6), "暂停滚动");
+  EXPECT_EQ(MenuText(system, count - 7), "时间戳");
+  EXPECT_EQ(MenuText(system, count - 9), "查找模块…");
+  EXPECT_EQ(MenuText(system, count - 10), "全部读取\tF5");
   recordingDialogs.Expect({window::AboutText(store.Location(appName)), "关于", platform::MsgIcon::Information});
   SendMessageW(window->Handle(), WM_SYSCOMMAND,
                ui_win32::Win32MainWindow::SystemMenuId(window::MenuCommand::About), 0);

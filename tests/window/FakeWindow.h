@@ -65,6 +65,10 @@ class FakeWindow final : public window::WidgetView {
   // window::MainView
   void SetFocus(std::string_view control) override { focus_ = std::string(control); }
   void Present() override { ++presented_; }
+  void ShowToolWindow(window::ToolWindow which) override { toolWindows.push_back(which); }
+
+  // The small windows the model opened, in order.
+  std::vector<window::ToolWindow> toolWindows;
 
  protected:
   std::string WidgetText(std::string_view control) const override;
