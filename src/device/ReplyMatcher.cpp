@@ -9,9 +9,6 @@
 #include "device/RegisterMap.h"
 
 namespace device {
-namespace {
-
-}  // namespace
 
 void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick,
                         std::uint32_t opening, std::size_t gatheredBefore) {
@@ -38,12 +35,14 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
       ++it->copies;
       if (role == codec::CopyRole::Echo) {
         if (it->frame[1] == codec::kReadHolding) echo_.ReadCopySeen();
-        return {FrameRole::Echo};
+        return {.role = FrameRole::Echo};
       }
       if (role == codec::CopyRole::EchoOrAnswer) {
         // Followed by another copy or a refusal in the same take: this one was the echo.
         const codec::Fit after = next.empty() ? codec::Fit::None : codec::FitOf(it->frame, next);
-        if (after == codec::Fit::Copy || after == codec::Fit::Refusal) return {FrameRole::Echo};
+        if (after == codec::Fit::Copy || after == codec::Fit::Refusal) {
+          return {.role = FrameRole::Echo};
+        }
         // A lone copy: taken as the answer, while a second copy may yet show it was the echo.
         it->answeredByCopy = true;
         return {FrameRole::Answer, it->kind, true, it->frame};
@@ -78,13 +77,15 @@ void ReplyMatcher::Remember(const Request& request, std::span<const std::uint8_t
 FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame) const {
   for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
     const codec::Fit fit = codec::FitOf(it->frame, frame);
-    if (fit == codec::Fit::Copy && it->frame[1] == codec::kReadHolding) return {FrameRole::Echo};
+    if (fit == codec::Fit::Copy && it->frame[1] == codec::kReadHolding) {
+      return {.role = FrameRole::Echo};
+    }
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Copy) {
       const bool same = it->answered && std::ranges::equal(frame, it->answer);
       return {it->answered ? FrameRole::Repeat : FrameRole::Late, it->kind, false, it->frame, same};
     }
   }
-  return {FrameRole::Unasked};
+  return {.role = FrameRole::Unasked};
 }
 
 std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,

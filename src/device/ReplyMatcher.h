@@ -48,7 +48,7 @@ struct FrameMatch {
   FrameRole role = FrameRole::Unasked;
   int kind = 0;         // Answer: the ReplyKind of the request it answers
   bool decode = false;  // Answer: run the kind's decoding (not for a write's second copy)
-  codec::Bytes request;  // Answer, Late, Repeat: the request it fits
+  codec::Bytes request = {};  // Answer, Late, Repeat: the request it fits
   bool sameAsAnswer = false;  // Repeat: byte for byte the frame taken as that request's answer
 };
 

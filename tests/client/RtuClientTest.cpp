@@ -262,8 +262,12 @@ TEST_F(RtuClientTest, ALateReplyNeverLandsOnTheNextRegister) {
       for (int round = 0; round < 3; ++round) {
         const auto first = c.Read(1, 0x0000);
         const auto second = c.Read(1, 0x0001);
-        if (first.Ok()) EXPECT_EQ(first.Value(), 0x00AA);
-        if (second.Ok()) EXPECT_EQ(second.Value(), 0x00BB);
+        if (first.Ok()) {
+          EXPECT_EQ(first.Value(), 0x00AA);
+        }
+        if (second.Ok()) {
+          EXPECT_EQ(second.Value(), 0x00BB);
+        }
         if (lateMs < 500) {
           EXPECT_TRUE(first.Ok() && second.Ok());
         } else if (retries == 0) {

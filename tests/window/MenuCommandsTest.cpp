@@ -196,7 +196,9 @@ TEST_F(MenuCommandsTest, AboutTellsVersionSettingsAndEveryKeyAndEntry) {
   }
   EXPECT_NE(text.find("全部读取 (F5)"), std::string::npos);
   for (const window::KeyBinding& binding : window::kKeyBindings) {
-    if (binding.keys != "Return") EXPECT_NE(text.find(binding.keys), std::string::npos) << binding.keys;
+    if (binding.keys != "Return") {
+      EXPECT_NE(text.find(binding.keys), std::string::npos) << binding.keys;
+    }
   }
   EXPECT_NE(window::AboutText("/home/user/.config/tw17.ini").find("设置保存在: /home/user/.config/tw17.ini"),
             std::string::npos);
