@@ -11,7 +11,7 @@
 #include "cli/Json.h"
 #include "cli/Session.h"
 #include "codec/FrameCodec.h"
-#include "detect/cAutoComm.h"
+#include "detect/Search.h"
 #include "serial/Global.h"
 
 namespace cli {
@@ -227,8 +227,7 @@ int RunScan(Context& c) {
   Args lineArgs = c.args;
   if (baud == "all") {
     serial::InitCodeTables();
-    for (const std::int32_t rate :
-         codec::initArr_Long(detect::kBaudListText).value_or(std::vector<std::int32_t>{})) {
+    for (const std::int32_t rate : detect::DetectionRates()) {
       if (serial::BaudToCode(rate) >= 0) rates.push_back(rate);
     }
     lineArgs.options.erase("baud");

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/Ports.h"
-#include "detect/DetectionController.h"
+#include "detect/Search.h"
 #include "serial/Global.h"
 
 namespace cli {
@@ -292,32 +292,29 @@ std::string Session::Where() const {
 
 std::optional<Detected> Detect(Session& session, const client::Line& base,
                                std::ostream* progress, const std::function<bool()>& interrupted) {
-  auto probe = codec::GetByteArrForHexString(detect::kProbeText, " ").value_or(codec::Bytes{});
-  codec::AppendCRC(probe);
+  const codec::Bytes& probe = detect::ProbeFrame();
   serial::InitCodeTables();
-  std::vector<std::int32_t> rates =
-      codec::initArr_Long(detect::kBaudListText).value_or(std::vector<std::int32_t>{});
-  if (session.Port().Library().FixedLine(session.Port().Number())) {
-    // A device server or gateway sets the far line itself: changing our rate changes nothing
-    // there, so the one rate it runs at (--baud) is all there is to try.
-    rates = {base.rate};
-    if (progress) {
-      *progress << session.Settings().port.name << " is a network link whose line rate the "
-                << "server sets: only " << base.rate << " baud (--baud) is tried\n";
-    }
+  detect::PortSearch search(session.Port().Library().FixedLine(session.Port().Number()),
+                            base.rate);
+  if (search.FixedLine() && progress) {
+    *progress << session.Settings().port.name << " is a network link whose line rate the "
+              << "server sets: only " << base.rate << " baud (--baud) is tried\n";
   }
-  for (const std::int32_t rate : rates) {
+  while (const auto rate = search.Next()) {
     if (interrupted()) break;
     client::Line line = base;
-    line.rate = rate;
+    line.rate = *rate;
     if (progress) *progress << session.Settings().port.name << " " << client::Describe(line) << ": ";
-    std::string why;
-    if (serial::BaudToCode(rate) < 0) {
+    if (serial::BaudToCode(*rate) < 0) {
       if (progress) *progress << "the serial library cannot set this rate\n";
+      search.Ended(detect::TryEnd::RateUnusable);
       continue;
     }
+    std::string why;
     if (!session.SetLine(line, why)) {
+      // The open port refused this line's settings: another rate may still be taken.
       if (progress) *progress << why << "\n";
+      search.Ended(detect::TryEnd::RateUnusable);
       continue;
     }
     const client::Result result = session.Client().TryOnce(probe, session.Client().TimeoutMs(probe));
@@ -331,7 +328,8 @@ std::optional<Detected> Detect(Session& session, const client::Line& base,
                                                                  : "no answer")
                 << "\n";
     }
-    if (result.outcome == client::Outcome::PortLost) break;
+    search.Ended(result.outcome == client::Outcome::PortLost ? detect::TryEnd::PortUnusable
+                                                             : detect::TryEnd::NoAnswer);
   }
   return std::nullopt;
 }

@@ -24,8 +24,6 @@ DetectionController::~DetectionController() {
 void DetectionController::Command1_Click() {
   view_.SetListIndex("bt", 0);
   view_.SetText("fhGPRSaddr", " ");
-  codec::Bytes probe = codec::GetByteArrForHexString(kProbeText, " ").value_or(codec::Bytes{});
-  codec::AppendCRC(probe);
   view_.SetEnabled("Command1", false);
   found_.reset();
   LockWindow();
@@ -51,7 +49,7 @@ void DetectionController::Command1_Click() {
   if (const auto rate = codec::ParseWholeNumber(view_.Text("Combt")); rate && *rate > 0) {
     oAC_->SetFixedLineRate(*rate);
   }
-  oAC_->InitComm(oComm_, Timer1_, probe);
+  oAC_->InitComm(oComm_, Timer1_, ProbeFrame());
   oAC_->StartAutoDetect();
 }
 

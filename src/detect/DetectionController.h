@@ -25,9 +25,6 @@
 
 namespace detect {
 
-// The probe: station 0, function 03, five registers from register 0.
-inline constexpr std::string_view kProbeText = "00 03 00 00 00 05";
-
 class DetectionController {
  public:
   // Sets the window's pending reply kind.

@@ -15,13 +15,9 @@ constexpr std::int64_t kModuleAnswerMs = 100;  // the module's own turn-around
 constexpr std::int64_t kSignalMs = 200;        // last poll that reads bytes, then > 100 ms quiet
 constexpr int kTableFloorMs = 100;
 
-const Bytes& StandardProbe() {
-  static const Bytes probe = codec::ReadRequest(0, 0x0000, 5);
-  return probe;
-}
 }  // namespace
 
-int ReplyTimeoutMs(std::int32_t baudrate) { return ReplyTimeoutMs(baudrate, StandardProbe()); }
+int ReplyTimeoutMs(std::int32_t baudrate) { return ReplyTimeoutMs(baudrate, ProbeFrame()); }
 
 int ReplyTimeoutMs(std::int32_t baudrate, std::span<const std::uint8_t> probe) {
   if (baudrate <= 0) return kTableFloorMs;
@@ -39,21 +35,14 @@ int ReplyTimeoutMs(std::int32_t baudrate, std::span<const std::uint8_t> probe) {
                                                  std::numeric_limits<int>::max()));
 }
 
-cAutoComm::cAutoComm(platform::EventPump& pump) : pump_(pump) {
-  // The list is a constant; an unreadable one leaves the detector with nothing to try.
-  BaudList_ = codec::initArr_Long(kBaudListText).value_or(std::vector<std::int32_t>{});
-}
+cAutoComm::cAutoComm(platform::EventPump& pump) : pump_(pump) {}
 
 cAutoComm::~cAutoComm() {
   *alive_ = false;
   Detach();
 }
 
-std::int32_t cAutoComm::Baudrate() const {
-  if (BaudIndex_ < 0 || BaudIndex_ > LastBaudIndex()) return 0;
-  if (fixedPort_) return FixedLineRate_;
-  return BaudList_[static_cast<std::size_t>(BaudIndex_)];
-}
+std::int32_t cAutoComm::Baudrate() const { return search_ ? search_->Rate() : 0; }
 
 void cAutoComm::InitComm(serial::cComm& oFrmComm, platform::Timer& oFrmTimer,
                          const Bytes& arrSendBuff) {
@@ -69,16 +58,14 @@ void cAutoComm::InitComm(serial::cComm& oFrmComm, platform::Timer& oFrmTimer,
   ProbeFrame_ = arrSendBuff;
   DetectState_ = kIdle;
   ComPort_ = 0;
-  BaudIndex_ = -1;
-  fixedPort_ = false;
+  search_.reset();
 }
 
 void cAutoComm::StartAutoDetect() {
   if (oTimer_ == nullptr) return;
   DetectState_ = kTryNext;
   ComPort_ = 0;
-  BaudIndex_ = -1;
-  fixedPort_ = false;
+  search_.reset();
   oTimer_->SetEnabled(true);
 }
 
@@ -134,25 +121,23 @@ void cAutoComm::Finish() {
 }
 
 void cAutoComm::TryNext() {
-  if (BaudIndex_ >= LastBaudIndex() || ComPort_ == 0) {
-    BaudIndex_ = -1;
+  std::optional<std::int32_t> next = search_ ? search_->Next() : std::nullopt;
+  if (!next) {
     ++ComPort_;
-    if (ComPort_ > kLastPort || BaudList_.empty()) {
+    if (ComPort_ > kLastPort || DetectionRates().empty()) {
+      search_.reset();
       Finish();
       return;
     }
-    fixedPort_ = oComm_->Library().FixedLine(ComPort_);
-    if (fixedPort_) {
+    search_.emplace(oComm_->Library().FixedLine(ComPort_), FixedLineRate_);
+    if (search_->FixedLine()) {
       const std::shared_ptr<bool> alive = alive_;
       FixedLine.Raise(ComPort_, FixedLineRate_);
       if (!*alive || oComm_ == nullptr) return;
     }
+    next = search_->Next();
   }
-  ++BaudIndex_;
-  // Over a link whose far line the server sets, every rate would be answered (ours only sets
-  // our timing): its one try, at the rate given, is also the port's last.
-  if (fixedPort_) BaudIndex_ = LastBaudIndex();
-  const std::int32_t rate = Baudrate();
+  const std::int32_t rate = *next;
   // A StartDetect handler, or a window event the pump runs inside this tick, may drop the
   // detector: the copy must be taken before either can happen.
   const std::shared_ptr<bool> alive = alive_;
@@ -183,7 +168,8 @@ void cAutoComm::TryNext() {
   if (!*alive || oComm_ == nullptr) return;
   // A rate the port object has no code for says nothing about the port: only that rate is
   // skipped. Any other failure to open skips the rest of the port.
-  if (status != serial::cComm::kRateNotInTable) BaudIndex_ = LastBaudIndex();
+  search_->Ended(status == serial::cComm::kRateNotInTable ? TryEnd::RateUnusable
+                                                          : TryEnd::PortUnusable);
   ScheduleNextTry();
 }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "detect/Search.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
@@ -46,9 +47,6 @@ namespace detect {
 
 using codec::Bytes;
 
-// The rates a detection tries, in order.
-inline constexpr std::string_view kBaudListText =
-    "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
 inline constexpr std::int32_t kFirstPort = 1;
 inline constexpr std::int32_t kLastPort = 16;
 inline constexpr int kStepIntervalMs = 10;   // between two tries
@@ -70,7 +68,7 @@ class cAutoComm {
   static constexpr std::int32_t kAwaitReply = 2;
   static constexpr std::int32_t kReplyArrived = 3;
 
-  // pump must outlive the detector. Creation fills BaudList; the detector is idle.
+  // pump must outlive the detector. The detector is idle.
   explicit cAutoComm(platform::EventPump& pump);
   ~cAutoComm();
   cAutoComm(const cAutoComm&) = delete;
@@ -109,8 +107,8 @@ class cAutoComm {
 
   // Read-only views for tests and diagnostics.
   std::int32_t DetectState() const { return DetectState_; }
-  std::int32_t BaudIndex() const { return BaudIndex_; }
-  const std::vector<std::int32_t>& BaudList() const { return BaudList_; }
+  std::int32_t BaudIndex() const { return search_ ? search_->Index() : -1; }
+  const std::vector<std::int32_t>& BaudList() const { return DetectionRates(); }
   // True from InitComm until the search ends: the borrowed objects' events reach the detector.
   bool Attached() const { return oComm_ != nullptr; }
 
@@ -136,18 +134,15 @@ class cAutoComm {
   void Finish();
   // Lets go of the borrowed objects; the detector is idle from then on.
   void Detach();
-  std::int32_t LastBaudIndex() const { return static_cast<std::int32_t>(BaudList_.size()) - 1; }
 
   platform::EventPump& pump_;
   // Cleared on destruction; a tick that lets window events run checks it before going on.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   std::int32_t DetectState_ = kIdle;
-  std::vector<std::int32_t> BaudList_;
   std::int32_t ComPort_ = 0;
-  std::int32_t BaudIndex_ = -1;
   std::int32_t FixedLineRate_ = 9600;
-  bool fixedPort_ = false;  // the port under test is a fixed line
+  std::optional<PortSearch> search_;  // the tries on the port under test
   Bytes ProbeFrame_;
   Bytes RecvBuffer_;
   bool ContinueFlag_ = false;
