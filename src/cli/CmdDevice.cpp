@@ -70,7 +70,7 @@ int RunNames(Context& c) {
   if (!c.args.operands.empty()) return UsageError(c, "takes no arguments");
   JsonValue list = JsonValue::array();
   for (const auto& r : device::kRegisters) {
-    const char* access = r.Readable() && (r.Writable() || cli::ParseValue(r, "on").raw)
+    const char* access = r.Readable() && (r.HasSetButton() || cli::ParseValue(r, "on").raw)
                              ? "read/write"
                          : r.Readable() ? "read"
                                         : "command";

@@ -55,7 +55,7 @@ bool IsLineSetting(const device::Register& r) {
 
 bool IsProfileSetting(const device::Register& r) {
   if (!r.Readable()) return false;
-  return r.Writable() || cli::ParseValue(r, "on").raw.has_value();
+  return r.HasSetButton() || cli::ParseValue(r, "on").raw.has_value();
 }
 
 std::string SavedLine(const device::Register& r, std::uint16_t raw) {

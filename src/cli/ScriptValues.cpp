@@ -193,7 +193,7 @@ std::string FixedValueNames(const Register& r) {
 
 ParsedValue ParseValue(const Register& r, std::string_view text) {
   text = Trim(text);
-  if (!r.Writable()) {
+  if (!r.HasSetButton()) {
     if (const auto value = FixedValue(r, text)) return {*value, {}};
     const std::string names = FixedValueNames(r);
     if (!names.empty()) return Refuse("one of " + names);
@@ -204,11 +204,13 @@ ParsedValue ParseValue(const Register& r, std::string_view text) {
 }
 
 std::optional<std::string> ScriptText(const Register& r, std::uint16_t raw) {
-  if (r.Writable() && r.write.encoding == WriteEncoding::SignedInteger) {
+  if (r.HasSetButton() && r.write.encoding == WriteEncoding::SignedInteger) {
     return std::to_string(static_cast<std::int16_t>(raw));
   }
   // Written whole but read by its low byte: the whole number, so that a high byte is not lost.
-  if (r.Writable() && r.write.encoding == WriteEncoding::SplitNumber) return std::to_string(raw);
+  if (r.HasSetButton() && r.write.encoding == WriteEncoding::SplitNumber) {
+    return std::to_string(raw);
+  }
   const ShownValue shown = ShowValue(r, raw);
   if (!shown.known || shown.error) return std::nullopt;
   if (r.IsList()) return shown.json.get<std::string>();  // the entry's script name
@@ -246,7 +248,7 @@ std::string_view UnitOf(const Register& r) {
 }
 
 std::string ValueHint(const Register& r) {
-  if (!r.Writable()) {
+  if (!r.HasSetButton()) {
     const std::string names = FixedValueNames(r);
     if (!names.empty()) return "one of " + names;
     return r.Readable() ? "read only" : "command of its own";

@@ -81,7 +81,7 @@ constexpr bool ListsConsistent() {
     if (r.entries.size() > 256) return false;
     if (!r.scriptNames.empty() && r.scriptNames.size() != r.entries.size()) return false;
     if (r.Readable() && IsListDecoding(r.read.decoding) != r.IsList()) return false;
-    if (r.Writable()) {
+    if (r.HasSetButton()) {
       if (IsListEncoding(r.write.encoding) != r.IsList()) return false;
       if ((r.write.source == ValueSource::ListSelection) != r.IsList()) return false;
       if (r.write.selectionRequired && r.write.source != ValueSource::ListSelection) return false;
@@ -95,7 +95,7 @@ constexpr bool FixedCommandsOnCatalogueRegisters() {
   for (const auto& f : kFixedCommands) {
     bool found = false;
     for (const auto& r : kRegisters) {
-      if (r.address == f.address) found = !r.Writable();
+      if (r.address == f.address) found = !r.HasSetButton();
     }
     if (!found) return false;
   }

@@ -106,8 +106,11 @@ struct Register {
   std::span<const std::string_view> scriptNames = {};  // ASCII names of the entries, if needed
   StatedLimit limit = {};
 
+  // Read by a button of its own: the window shows it, tw17ctl reads it.
   constexpr bool Readable() const { return !read.button.empty(); }
-  constexpr bool Writable() const { return !write.button.empty(); }
+  // Written from a value by a set button of its own. A register without one may still be
+  // written, by the fixed commands at its address.
+  constexpr bool HasSetButton() const { return !write.button.empty(); }
   constexpr bool IsList() const { return !entries.empty(); }
 };
 

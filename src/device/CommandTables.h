@@ -41,9 +41,9 @@ constexpr std::size_t CountReadable() {
   return n;
 }
 
-constexpr std::size_t CountWritable() {
+constexpr std::size_t CountWithSetButton() {
   std::size_t n = 0;
-  for (const auto& r : kRegisters) n += r.Writable() ? 1 : 0;
+  for (const auto& r : kRegisters) n += r.HasSetButton() ? 1 : 0;
   return n;
 }
 
@@ -59,10 +59,10 @@ constexpr auto MakeReadCommands() {
 }
 
 constexpr auto MakeWriteCommands() {
-  std::array<WriteCommand, CountWritable() + std::size(kFixedCommands)> rows{};
+  std::array<WriteCommand, CountWithSetButton() + std::size(kFixedCommands)> rows{};
   std::size_t i = 0;
   for (const auto& r : kRegisters) {
-    if (!r.Writable()) continue;
+    if (!r.HasSetButton()) continue;
     rows[i++] = {r.write.button, r.address, r.write.source, r.write.control, 0,
                  r.write.encoding, kLogOnlyKind, r.write.selectionRequired};
   }

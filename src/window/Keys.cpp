@@ -65,7 +65,8 @@ const KeyBinding* FindKeyBinding(std::string_view keys) {
 
 std::string_view SetButtonOf(std::string_view control) {
   for (const device::Register& r : device::kRegisters) {
-    if (r.Writable() && r.write.source != device::ValueSource::Fixed && r.write.control == control) {
+    if (r.HasSetButton() && r.write.source != device::ValueSource::Fixed &&
+        r.write.control == control) {
       return r.write.button;
     }
   }

@@ -24,7 +24,7 @@ TEST(RegisterAgreement, EveryCatalogueRegisterIsTheSimulatorsAndTakesWhatTheTool
     ASSERT_TRUE(slot.has_value()) << "the simulator lacks register " << r.address;
     const sim::RegisterInfo& info = sim::kRegisters[*slot];
     // What the tool writes the module takes; what the tool only reads is measured or fixed.
-    const bool written = r.Writable() || WrittenByFixedCommand(r.address);
+    const bool written = r.HasSetButton() || WrittenByFixedCommand(r.address);
     EXPECT_EQ(info.access == sim::Access::ReadOnly, !written);
     // A list register takes exactly the indexes of its entries.
     if (r.IsList() && r.write.encoding != device::WriteEncoding::SensorTypeCode) {

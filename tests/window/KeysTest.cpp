@@ -42,7 +42,7 @@ TEST_F(KeysTest, ReturnInEverySettingsFieldSendsWhatItsSetButtonSends) {
   OpenPort();
   int fields = 0;
   for (const device::Register& r : device::kRegisters) {
-    if (!r.shown || !r.Writable() || r.write.source == device::ValueSource::Fixed) continue;
+    if (!r.shown || !r.HasSetButton() || r.write.source == device::ValueSource::Fixed) continue;
     SCOPED_TRACE(std::string(r.write.control));
     ++fields;
     const std::string control(r.write.control);

@@ -27,23 +27,23 @@ std::string Code(std::string_view text) { return "`" + std::string(text) + "`"; 
 std::string Access(const Register& r, std::span<const device::FixedCommand> fixed) {
   bool byFixed = false;
   for (const auto& f : fixed) byFixed = byFixed || f.address == r.address;
-  if (r.Readable() && r.Writable()) return "read/write";
+  if (r.Readable() && r.HasSetButton()) return "read/write";
   if (r.Readable() && byFixed) return "read; written by fixed commands";
   if (r.Readable()) return "read only";
-  if (r.Writable()) return "write only";
+  if (r.HasSetButton()) return "write only";
   return byFixed ? "write only, fixed commands" : "none";
 }
 
 // How the 16 bits carry the value, from what the window reads and writes.
 std::string Encoding(const Register& r) {
-  if (!r.Readable() && !r.Writable()) return "a fixed value (see Fixed commands)";
+  if (!r.Readable() && !r.HasSetButton()) return "a fixed value (see Fixed commands)";
   switch (r.read.decoding) {
     case Decoding::SignedTenths:
       return "signed 16-bit, tenths (253 = 25.3, 0xFFFB = -0.5)";
     case Decoding::SignedTenthsErrorMarker:
       return "signed 16-bit, tenths (253 = 25.3); 0xF800 is the error marker";
     case Decoding::Unsigned16:
-      if (r.Writable() && r.write.encoding == WriteEncoding::SignedInteger) {
+      if (r.HasSetButton() && r.write.encoding == WriteEncoding::SignedInteger) {
         return "16-bit; written as a signed number (-1 = 0xFFFF), read unsigned (65535)";
       }
       return "unsigned 16-bit";
@@ -64,13 +64,13 @@ std::string Range(const Register& r) {
     if (r.read.decoding == Decoding::SensorType) return "the sensor codes";
     return "0 to " + std::to_string(r.entries.size() - 1);
   }
-  if (!r.Readable() && !r.Writable()) return "";
+  if (!r.Readable() && !r.HasSetButton()) return "";
   switch (r.read.decoding) {
     case Decoding::SignedTenths:
     case Decoding::SignedTenthsErrorMarker:
       return "-3276.8 to 3276.7";
     case Decoding::Unsigned16:
-      if (r.Writable() && r.write.encoding == WriteEncoding::SignedInteger) {
+      if (r.HasSetButton() && r.write.encoding == WriteEncoding::SignedInteger) {
         return "-32768 to 32767 written, 0 to 65535 read";
       }
       return "0 to 65535";
@@ -108,7 +108,7 @@ void Meanings(std::string& out, const ReferenceTables& t) {
   for (const auto& r : t.registers) {
     out += "- " + Code(r.name) + " (" + Hex4(r.address) + "): " + std::string(r.meaning);
     if (r.Readable()) out += "; read button " + Code(r.read.button);
-    if (r.Writable()) out += ", set button " + Code(r.write.button);
+    if (r.HasSetButton()) out += ", set button " + Code(r.write.button);
     out += ".\n";
   }
 }
