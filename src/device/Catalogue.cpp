@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/RtuFrames.h"
 #include "device/CommandTables.h"
 
 namespace device {
@@ -138,7 +139,7 @@ const Register* FindRegister(std::string_view name) {
 const Register* FindRegisterAt(std::uint16_t address) { return RegisterAt(address); }
 
 const AutoSendFormat* AutoSendFormatOf(std::span<const std::uint8_t> frame) {
-  if (frame.size() < 3 || frame[1] != registers::kReadHolding) return nullptr;
+  if (frame.size() < 3 || frame[1] != codec::kReadHolding) return nullptr;
   for (const auto& format : kAutoSendFormats) {
     const std::size_t bytes = 2u * format.count;
     if (frame[2] == bytes && frame.size() == 5 + bytes) return &format;

@@ -125,12 +125,6 @@ struct FixedCommand {
 };
 
 namespace catalogue_rows {
-using C = Clear;
-using D = Decoding;
-using S = ValueSource;
-using E = WriteEncoding;
-namespace r = registers;
-
 constexpr StatedLimit kCorrectionLimit{.text = "-12.8 to 12.7", .range = true, .min = -128,
                                        .max = 127};
 constexpr StatedLimit kByteLimit{.text = "1 to 255", .range = true, .min = 1, .max = 255};

@@ -89,7 +89,7 @@ void Protocol::PressRead(const ReadCommand& command) {
     if (AllowMonitor_) view_.AppendMonitor(std::string(kAutoSendBlocksReadText));
     return;
   }
-  SendHexCommand(*station + FunctionPiece(registers::kReadHolding) + RegisterPieces(command.reg) +
+  SendHexCommand(*station + FunctionPiece(codec::kReadHolding) + RegisterPieces(command.reg) +
                  " 00 01");
 }
 
@@ -115,7 +115,7 @@ void Protocol::PressWrite(const WriteCommand& command) {
   const auto station = StationPiece();
   if (!station) return;
   const SendResult sent =
-      SendHexCommand(*station + FunctionPiece(registers::kWriteSingle) + RegisterPieces(command.reg) +
+      SendHexCommand(*station + FunctionPiece(codec::kWriteSingle) + RegisterPieces(command.reg) +
                      " " + BytePiece(value->high) + " " + BytePiece(value->low));
   if (sent == SendResult::Sent && command.reg == registers::kAutoSend && value->high == 0 &&
       value->low == 1) {
@@ -305,7 +305,7 @@ void Protocol::LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMat
   const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
   if (address != registers::kAutoSend && address != registers::kAutoSendProtocol) return;
   // A read's value is in bytes 3 and 4, a write's answer carries it in bytes 4 and 5.
-  const std::size_t at = request[1] == registers::kReadHolding ? 3 : 4;
+  const std::size_t at = request[1] == codec::kReadHolding ? 3 : 4;
   if (frame.size() < at + 2) return;
   const int value = (frame[at] << 8) | frame[at + 1];
   FollowOpening();
