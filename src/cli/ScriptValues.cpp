@@ -165,12 +165,10 @@ ShownValue ShowValue(const Register& r, std::uint16_t raw) {
 
 namespace {
 
-// "on" for autosend: the fixed command named "<name with dashes>-on" writes it.
+// "on" for autosend: the value of the fixed command at its address named "on".
 std::optional<std::uint16_t> FixedValue(const Register& r, std::string_view text) {
-  std::string prefix(r.name);
-  for (char& c : prefix) c = c == '_' ? '-' : c;
   for (const auto& f : kFixedCommands) {
-    if (f.address == r.address && SameIgnoringCase(f.name, prefix + "-" + std::string(text))) {
+    if (f.address == r.address && !f.valueName.empty() && SameIgnoringCase(f.valueName, text)) {
       return f.value;
     }
   }
@@ -178,13 +176,11 @@ std::optional<std::uint16_t> FixedValue(const Register& r, std::string_view text
 }
 
 std::string FixedValueNames(const Register& r) {
-  std::string prefix(r.name);
-  for (char& c : prefix) c = c == '_' ? '-' : c;
   std::string names;
   for (const auto& f : kFixedCommands) {
-    if (f.address != r.address || !f.name.starts_with(prefix + "-")) continue;
+    if (f.address != r.address || f.valueName.empty()) continue;
     if (!names.empty()) names += ", ";
-    names += std::string(f.name.substr(prefix.size() + 1));
+    names += std::string(f.valueName);
   }
   return names;
 }

@@ -99,6 +99,13 @@ constexpr bool FixedCommandsOnCatalogueRegisters() {
       if (r.address == f.address) found = !r.HasSetButton();
     }
     if (!found) return false;
+    // A script names the values of a register apart: "on" writes one value only.
+    for (const auto& g : kFixedCommands) {
+      if (&g != &f && g.address == f.address && !f.valueName.empty() &&
+          g.valueName == f.valueName) {
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -117,7 +124,7 @@ static_assert(ReadKindsDistinct(),
 static_assert(ButtonsUnique(), "every button must have one row and a name");
 static_assert(ListsConsistent(), "a list register must be read and written as its list");
 static_assert(FixedCommandsOnCatalogueRegisters(),
-              "a fixed command writes a register that has no set button");
+              "a fixed command writes a register that has no set button, each value named once");
 static_assert(kReadCommands.size() == 21 && kWriteCommands.size() == 22 &&
                   std::size(kFixedCommands) == 6,
               "the window has 21 read buttons, 16 set buttons and 6 fixed commands");

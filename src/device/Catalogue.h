@@ -122,6 +122,9 @@ struct FixedCommand {
   std::uint16_t address;
   std::uint16_t value;
   int kind;                 // ReplyKind the button sets
+  // The name a script gives this value of the register ("on", "off"); "" for a command that
+  // is no setting (a restart, a reset).
+  std::string_view valueName = {};
 };
 
 namespace catalogue_rows {
@@ -247,10 +250,12 @@ inline constexpr Register kRegisters[] = {
 };
 
 inline constexpr FixedCommand kFixedCommands[] = {
-    {"setting-mode-on", "进入设置", "Command13", registers::kSettingMode, 0x0001, kLogOnlyKind},
-    {"setting-mode-off", "退出设置", "Command12", registers::kSettingMode, 0x0000, kLogOnlyKind},
-    {"autosend-on", "打开", "Command19", registers::kAutoSend, 0x0001, kLogOnlyKind},
-    {"autosend-off", "关闭", "Command22", registers::kAutoSend, 0x0000, kLogOnlyKind},
+    {"setting-mode-on", "进入设置", "Command13", registers::kSettingMode, 0x0001, kLogOnlyKind,
+     "on"},
+    {"setting-mode-off", "退出设置", "Command12", registers::kSettingMode, 0x0000, kLogOnlyKind,
+     "off"},
+    {"autosend-on", "打开", "Command19", registers::kAutoSend, 0x0001, kLogOnlyKind, "on"},
+    {"autosend-off", "关闭", "Command22", registers::kAutoSend, 0x0000, kLogOnlyKind, "off"},
     {"restart", "重启模块", "Command38", registers::kRestart, registers::kRestartGuard,
      kLogOnlyKind},
     {"reset", "复位通信参数", "Command25", registers::kResetCommParams, registers::kResetGuard,

@@ -64,6 +64,12 @@ TEST(ScriptValues, ParseFollowsTheWindowsEncodingsAndTheStatedLimits) {
       {"autosend", "1", std::nullopt, "one of on, off"},
       {"temperature", "20", std::nullopt, "read only"},
       {"restart", "1", std::nullopt, "command of its own"},
+      {"setting_mode", "on", 1, ""},
+      {"setting_mode", "Off", 0, ""},
+      {"setting_mode", "restart", std::nullopt, "one of on, off"},
+      // A command at the register's address names no value of it.
+      {"restart", "on", std::nullopt, "command of its own"},
+      {"reset", "on", std::nullopt, "command of its own"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.text);
