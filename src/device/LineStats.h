@@ -29,7 +29,7 @@ struct LineStats {
   std::uint64_t bytesSent = 0;
   std::uint64_t bytesReceived = 0;
   // The tick (wrapping milliseconds) of the last answer, refusals included; none since reset.
-  std::optional<std::uint32_t> lastReplyTick;
+  std::optional<std::uint32_t> lastReplyTick = std::nullopt;
 
   friend bool operator==(const LineStats&, const LineStats&) = default;
 };
