@@ -9,6 +9,7 @@ TW17_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev  # tw17ctl's JSON output
+  libedit-dev  # tw17ctl shell's line editing and history
   qt6-base-dev libgl-dev
   xvfb xauth fonts-arphic-uming fonts-wqy-zenhei
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine locales python3

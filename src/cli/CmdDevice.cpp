@@ -105,7 +105,7 @@ int RunRead(Context& c) {
       wanted.push_back(r);
     }
   }
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
 
   int status = kExitOk;
@@ -174,7 +174,7 @@ int RunWrite(Context& c) {
     items.push_back({r, value, *parsed.raw});
   }
   if (!errors.empty()) return UsageErrors(c, errors, "Nothing was sent. See: tw17ctl names");
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
 
   const bool verify = !c.args.Has("no-verify");
@@ -242,7 +242,7 @@ int RunFixed(Context& c) {
   }
   const device::FixedCommand* command = device::FindFixedCommand(name);
   if (command == nullptr) return UsageError(c, "no such command");
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
   // A restart brings the module up at the line settings it holds: read them first, so the user
   // knows where to find it, from its own replies. A module that answers none is not restarted.

@@ -82,7 +82,7 @@ int RunLog(Context& c) {
     }
   }
 
-  std::unique_ptr<Session> opened;
+  SessionRef opened;
   if (const auto status = OpenSession(c, opened)) return *status;
   Session& session = *opened;
   if (!c.json) {

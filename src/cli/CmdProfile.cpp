@@ -85,7 +85,7 @@ int RunSave(Context& c) {
   if (c.env.FileExists(path) && !c.args.Has("force")) {
     return UsageError(c, path + " exists; give --force to replace it");
   }
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
 
   const Reading id = session->Read(*device::FindRegisterAt(device::registers::kHardwareId));
@@ -162,7 +162,7 @@ int RunApply(Context& c) {
     return kExitOk;
   }
 
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto open = OpenSession(c, session)) return *open;
   if (!c.json) c.env.Out() << "Applying " << c.args.operands[0] << " at " << session->Where() << "\n";
   const ApplyReport report =

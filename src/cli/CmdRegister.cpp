@@ -98,7 +98,7 @@ int RegisterRead(Context& c, std::string_view operand) {
   if (format == Format::Float && count % 2 != 0) {
     return UsageError(c, "--format float takes two registers a value: give an even COUNT");
   }
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
   if (session->Settings().station == 0) return UsageError(c, "a read needs a station 1 to 247");
 
@@ -161,7 +161,7 @@ int RegisterWrite(Context& c, std::string_view operand) {
                              "\": VALUE is 0 to 65535, -32768 to -1, or 0x0000 to 0xFFFF");
   }
   const auto raw = static_cast<std::uint16_t>(*value & 0xFFFF);
-  std::unique_ptr<Session> session;
+  SessionRef session;
   if (const auto status = OpenSession(c, session)) return *status;
   const std::uint8_t station = session->Settings().station;
   const client::Result written = session->Client().Write(station, static_cast<std::uint16_t>(*address), raw);

@@ -128,6 +128,18 @@ constexpr Command kCommands[] = {
      "at --baud (default 9600) or at every rate with --baud all. Progress goes to stderr.\n"
      "A station that answers with a Modbus exception is listed too.\n",
      kScanOptions, true, RunScan},
+    {"shell", "shell", "type commands at a prompt over one open port, with history",
+     "Opens the port once and takes commands, one a line, as they would follow \"tw17ctl\",\n"
+     "without the line options (the shell's own hold for every command). \"station N\" talks\n"
+     "to station N from then on, \"help\" lists the commands, \"quit\" or Ctrl-D ends the\n"
+     "shell. At a terminal the line can be edited and Up and Down walk the history; Ctrl-C\n"
+     "ends the command running, or drops the line being typed. Lines from a pipe or a file\n"
+     "run one after another without a prompt; Ctrl-C ends them all. Automatic sending held\n"
+     "off by the first read stays off until the shell ends. The exit status is the highest\n"
+     "of the commands'. detect, scan, provision and reset set up ports of their own: run\n"
+     "them outside the shell. Quotes (\"...\" or '...') keep spaces in a word; # begins a\n"
+     "comment.\n",
+     {}, true, RunShell},
     {"restart", "restart", "restart the module (new line settings take effect)",
      "Reads the station, baud, parity and stop bits first and says at which the module comes\n"
      "back, then writes the restart guard value 0x55AA to register 0x0025 (this tool's choice\n"
@@ -284,7 +296,27 @@ OpenOutcome OpenSession(Context& c, std::unique_ptr<Session>& session,
   return {};
 }
 
-int Run(std::span<const std::string> argv, Environment& env) {
+OpenOutcome OpenSession(Context& c, SessionRef& session, std::uint8_t stationDefault) {
+  if (c.shell == nullptr) {
+    std::unique_ptr<Session> own;
+    const OpenOutcome outcome = OpenSession(c, own, stationDefault);
+    if (!outcome) session.Own(std::move(own));
+    return outcome;
+  }
+  for (const auto& def : kCommonOptions) {
+    if (!c.args.Has(def.name)) continue;
+    std::string why = "--" + std::string(def.name) +
+                      ": a line option; the shell's start gives it for every command";
+    if (def.name == "station") why += " (station N changes the station)";
+    return {UsageError(c, why), serial::OpenCause::None};
+  }
+  session.Borrow(*c.shell);
+  return {};
+}
+
+namespace {
+
+int RunWith(std::span<const std::string> argv, Environment& env, Session* shell) {
   const std::vector<OptionDef> known = KnownOptions();
   std::string why;
   const auto args = ParseArgs(
@@ -329,13 +361,21 @@ int Run(std::span<const std::string> argv, Environment& env) {
     return kExitOk;
   }
   bool leftOff = false;
-  Context context{env, *args, args->Has("json"), &leftOff};
+  Context context{env, *args, args->Has("json"), &leftOff, shell};
   if (args->All("port").size() > 1 && !Takes(command->options, "port")) {
     return UsageError(context, "--port is given twice");
   }
   const int status = command->run(context);
   // The module was left with its automatic sending off: the run did not end as it began.
   return leftOff && status == kExitOk ? kExitFailed : status;
+}
+
+}  // namespace
+
+int Run(std::span<const std::string> argv, Environment& env) { return RunWith(argv, env, nullptr); }
+
+int RunAtShell(std::span<const std::string> words, Environment& env, Session& shell) {
+  return RunWith(words, env, &shell);
 }
 
 }  // namespace cli

@@ -24,6 +24,29 @@ struct Context {
   // Set when a session of the run could not switch automatic sending on again at its end:
   // the run's exit status is then 1, whatever the command reported before.
   bool* leftOff = nullptr;
+  // The shell's open session, when the command was typed at its prompt: the command talks over
+  // it instead of opening a port of its own.
+  Session* shell = nullptr;
+};
+
+// The session a command talks over: one of its own, closed at the command's end, or the
+// shell's, borrowed for the command.
+class SessionRef {
+ public:
+  void Own(std::unique_ptr<Session> session) {
+    owned_ = std::move(session);
+    session_ = owned_.get();
+  }
+  void Borrow(Session& session) {
+    owned_.reset();
+    session_ = &session;
+  }
+  Session* operator->() const { return session_; }
+  Session& operator*() const { return *session_; }
+
+ private:
+  std::unique_ptr<Session> owned_;
+  Session* session_ = nullptr;
 };
 
 struct Command {
@@ -40,6 +63,8 @@ std::span<const Command> Commands();
 
 // The program: argv without the program name. Returns the exit status.
 int Run(std::span<const std::string> argv, Environment& env);
+// One command typed at the shell's prompt (words as after "tw17ctl"), over its session.
+int RunAtShell(std::span<const std::string> words, Environment& env, Session& shell);
 
 // Handlers (CmdDevice.cpp, CmdProfile.cpp, CmdLog.cpp).
 int RunPorts(Context& c);
@@ -55,6 +80,7 @@ int RunProvision(Context& c);
 int RunLog(Context& c);
 int RunRegister(Context& c);
 int RunScan(Context& c);
+int RunShell(Context& c);  // Shell.cpp
 
 // How long scan waits for one station at line: the frames' line time and 50 ms.
 std::uint32_t ScanTimeoutMs(const client::Line& line);
@@ -88,5 +114,8 @@ struct OpenOutcome {
 // prints why.
 OpenOutcome OpenSession(Context& c, std::unique_ptr<Session>& session,
                         std::uint8_t stationDefault = 1);
+// The same for a command that may run at the shell's prompt: there it borrows the shell's
+// session, and a line option given to the command is a usage error (the shell's start set them).
+OpenOutcome OpenSession(Context& c, SessionRef& session, std::uint8_t stationDefault = 1);
 
 }  // namespace cli

@@ -71,6 +71,16 @@ class Environment {
   virtual std::ostream& Out() = 0;
   virtual std::ostream& Err() = 0;
 
+  // A line of the shell's input without its line end, the prompt shown first when a person
+  // types at a terminal; nullopt at the end of input or when the run is asked to end. A line
+  // dropped with Ctrl-C comes back empty.
+  virtual std::optional<std::string> ReadLine(const std::string& prompt) = 0;
+  // Whether a person types the input at a terminal (the prompt and the banner are for them).
+  virtual bool Interactive() const = 0;
+  // After Ctrl-C ended a command typed at the prompt: forgets it, so that the next command
+  // runs. false, and nothing forgotten, when the run was asked to end (SIGTERM, SIGHUP).
+  virtual bool ForgetCtrlC() = 0;
+
   // Runs independent workers (one per port) until each is Done, stepping each again at once
   // after Busy and idleMs later after Idle. The real system gives each worker a thread of its
   // own, so that a slow one holds up none of the others; this default steps them in turn on

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/LineEditor.h"
 #include "platform/LocalTime.h"
 #include "platform/SteadyTickClock.h"
 #include "platform/Utf8Path.h"
@@ -23,8 +25,13 @@ namespace cli {
 namespace {
 
 std::atomic<bool> gInterrupted{false};
+// SIGTERM or SIGHUP: the run is to end, a shell too (a Ctrl-C ends the command at hand).
+std::atomic<bool> gEndAsked{false};
 
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
+extern "C" void OnInterrupt(int signal) {
+  if (signal != SIGINT) gEndAsked = true;
+  gInterrupted = true;
+}
 
 class SystemEnvironment final : public Environment {
  public:
@@ -104,6 +111,29 @@ class SystemEnvironment final : public Environment {
   std::ostream& Out() override { return std::cout; }
   std::ostream& Err() override { return std::cerr; }
 
+  std::optional<std::string> ReadLine(const std::string& prompt) override {
+    const auto stop = [] { return gInterrupted.load(); };
+    if (!Interactive()) return platform::ReadInputLine(stop);
+    if (!editor_) editor_ = std::make_unique<platform::LineEditor>();
+    std::string line;
+    switch (editor_->Read(prompt, line, stop)) {
+      case platform::LineEditor::Outcome::Line: return line;
+      case platform::LineEditor::Outcome::Dropped:
+        if (ForgetCtrlC()) return std::string();
+        return std::nullopt;
+      case platform::LineEditor::Outcome::Ended: break;
+    }
+    return std::nullopt;
+  }
+
+  bool Interactive() const override { return interactive_; }
+
+  bool ForgetCtrlC() override {
+    if (gEndAsked) return false;
+    gInterrupted = false;
+    return true;
+  }
+
   // Each worker on a thread of its own; Ctrl-C reaches every one through Interrupted().
   void RunSideBySide(const std::vector<std::function<Step()>>& workers,
                      std::uint32_t idleMs) override {
@@ -142,6 +172,8 @@ class SystemEnvironment final : public Environment {
 
   platform::SteadyTickClock clock_;
   std::unique_ptr<serial::SerialLibrary> library_;
+  const bool interactive_ = platform::StdinIsTerminal();
+  std::unique_ptr<platform::LineEditor> editor_;  // made for the first line typed
 };
 
 }  // namespace

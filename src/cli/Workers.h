@@ -70,6 +70,11 @@ class PortEnvironment final : public Environment {
   }
   std::ostream& Out() override { return out_; }
   std::ostream& Err() override { return err_; }
+  std::optional<std::string> ReadLine(const std::string& prompt) override {
+    return parent_.ReadLine(prompt);
+  }
+  bool Interactive() const override { return parent_.Interactive(); }
+  bool ForgetCtrlC() override { return parent_.ForgetCtrlC(); }
 
  private:
   Environment& parent_;

@@ -14,6 +14,20 @@ bool FakeEnvironment::Pause(std::uint32_t ms) {
   return true;
 }
 
+std::optional<std::string> FakeEnvironment::ReadLine(const std::string& prompt) {
+  if (Interrupted() || input.empty()) return std::nullopt;
+  if (interactive) prompts.push_back(prompt);
+  std::string line = input.front();
+  input.erase(input.begin());
+  return line;
+}
+
+bool FakeEnvironment::ForgetCtrlC() {
+  if (interruptEnds) return false;
+  interruptAtMs.reset();
+  return true;
+}
+
 std::string FakeEnvironment::Timestamp() const {
   const std::uint64_t ms = time_.Now();
   char text[40];

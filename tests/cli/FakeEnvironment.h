@@ -46,10 +46,18 @@ class FakeEnvironment : public cli::Environment {
   bool CanWriteFile(const std::string& path, std::string& why) override;
   std::ostream& Out() override { return out; }
   std::ostream& Err() override { return err; }
+  // The next line of input; the prompt is kept in prompts when interactive.
+  std::optional<std::string> ReadLine(const std::string& prompt) override;
+  bool Interactive() const override { return interactive; }
+  bool ForgetCtrlC() override;
 
   std::map<std::string, std::string> files;
   std::set<std::string> folders;
   std::optional<std::uint64_t> interruptAtMs;  // Ctrl-C at this virtual moment
+  bool interruptEnds = false;                  // ... or rather a SIGTERM: the run is to end
+  std::vector<std::string> input;              // the shell's lines, taken from the front
+  bool interactive = false;                    // typed at a terminal
+  std::vector<std::string> prompts;            // the prompts shown
   std::ostringstream out;
   std::ostringstream err;
 
