@@ -202,12 +202,13 @@ std::string ToolHelp() {
       OptionLines(kJsonOption) +
       "\nExit status: 0 when everything asked was done and verified; 1 when the module\n"
       "refused, did not answer or a check failed; 2 for a bad command line or input (then\n"
-      "nothing was sent).\n\n"
+      "nothing was sent); 3 when the port cannot be opened.\n\n"
       "Examples:\n"
       "  tw17ctl ports\n"
       "  tw17ctl read all --port COM1\n"
       "  tw17ctl write station=5 baud=19200 --port COM1 && tw17ctl restart --port COM1\n"
-      "  tw17ctl log temperature --every 10 --csv day.csv\n\n"
+      "  tw17ctl log temperature --every 10 --csv day.csv\n"
+      "  tw17ctl shell --port COM1\n\n"
       "Register names: tw17ctl names. More: docs/cli.md and docs/registers.md.\n";
   return text;
 }
