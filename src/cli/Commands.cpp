@@ -15,7 +15,7 @@ constexpr OptionDef kCommonOptions[] = {
     {"parity", "none|even|odd", "parity (default none)"},
     {"stop", "1|2", "stop bits (default 1)"},
     {"station", "N", "station address, 0 to 247; 0 is broadcast (default 1)"},
-    {"timeout", "MS", "time-out of one try (default: the frames' line time plus 200 ms)"},
+    {"timeout", "MS", "time-out of one try (default: the frames' line time plus 1 s)"},
     {"retries", "N", "tries after the first without an answer (default 2)"},
     {"trace", "", "print every frame in hex with a millisecond time stamp on stderr"},
 };
