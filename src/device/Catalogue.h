@@ -317,6 +317,17 @@ constexpr int EntryIndex(std::span<const std::string_view> entries, std::string_
 inline constexpr int kUnsupportedBaudIndex = EntryIndex(kBaudEntries, kUnsupportedBaudEntry);
 inline constexpr int kFallbackBaudIndex = EntryIndex(kBaudEntries, kFallbackBaudEntry);
 
+// The line settings: registers whose new values the module takes only at its next start, and
+// which the PC's port panel and station box must then match.
+inline constexpr std::uint16_t kLineSettingAddresses[] = {
+    registers::kStationAddress, registers::kBaudRate, registers::kParity, registers::kStopBits};
+constexpr bool IsLineSetting(std::uint16_t address) {
+  for (std::uint16_t a : kLineSettingAddresses) {
+    if (a == address) return true;
+  }
+  return false;
+}
+
 // The register of a script name, or of an address; nullptr when there is none.
 const Register* FindRegister(std::string_view name);
 const Register* FindRegisterAt(std::uint16_t address);

@@ -23,6 +23,20 @@ constexpr std::array<std::string_view, Protocol::kButtonCount> MakeButtonNames()
 
 constexpr auto kButtonNames = MakeButtonNames();
 
+// What must match a line setting once the module has restarted with it.
+struct RestartHintRow {
+  std::uint16_t address;
+  std::string_view what;   // "新波特率"
+  std::string_view where;  // the window's control that must then say it
+};
+constexpr RestartHintRow kRestartHints[] = {
+    {registers::kStationAddress, "新站号", "\"通迅地址\""},
+    {registers::kBaudRate, "新波特率", "串口面板的波特率"},
+    {registers::kParity, "新校验", "串口面板的校验"},
+    {registers::kStopBits, "新停止位", "串口面板的停止位"},
+};
+static_assert(std::size(kRestartHints) == std::size(kLineSettingAddresses));
+
 // " FF": the function code as a byte piece.
 std::string FunctionPiece(std::uint8_t function) { return " " + BytePiece(function); }
 
@@ -114,6 +128,8 @@ void Protocol::PressWrite(const WriteCommand& command) {
   }
   const auto station = StationPiece();
   if (!station) return;
+  // Asked only when the request could go out: a closed port is told by SendHexCommand.
+  if (oComm_.PortOpen() && !ConfirmLimit(command, *value)) return;
   const SendResult sent =
       SendHexCommand(*station + FunctionPiece(codec::kWriteSingle) + RegisterPieces(command.reg) +
                      " " + BytePiece(value->high) + " " + BytePiece(value->low));
@@ -125,6 +141,26 @@ void Protocol::PressWrite(const WriteCommand& command) {
     oneRegisterFrameAt_ = oComm_.Clock().Ticks();
     oneRegisterFrameStation_ = static_cast<std::uint8_t>(ParseStationAddress(view_.Text("Slaveaddr")).value_or(0));
   }
+}
+
+bool Protocol::ConfirmLimit(const WriteCommand& command, const ValueBytes& value) {
+  if (command.source == ValueSource::Fixed) return true;
+  const Register* r = FindRegisterAt(command.reg);
+  if (r == nullptr || !r->limit.range) return true;
+  const auto bits = static_cast<std::uint16_t>((value.high << 8) | value.low);
+  const bool tenths = command.encoding == WriteEncoding::Tenths;
+  const bool isSigned = tenths || command.encoding == WriteEncoding::SignedInteger;
+  const std::int32_t n = isSigned ? static_cast<std::int16_t>(bits) : bits;
+  if (n >= r->limit.min && n <= r->limit.max) return true;
+  const std::string separator = view_.DecimalSeparator();
+  const auto shown = [&](std::int32_t v) {
+    return tenths ? TenthsText(v, separator) : std::to_string(v);
+  };
+  const std::string what = std::string(r->label) + " " + shown(n) + " 超出范围 " +
+                           shown(r->limit.min) + " 到 " + shown(r->limit.max);
+  if (dialogs_.AskYesNo(what + "。\r\n仍然写入模块吗?", std::string(kOutsideLimitTitle))) return true;
+  if (AllowMonitor_) view_.AppendMonitor(std::string(kNotSentLog) + what);
+  return false;
 }
 
 std::optional<std::string> Protocol::StationPiece() {
@@ -373,6 +409,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
   std::string_view note;
   bool autoFrame = false;
   if (match.role == FrameRole::Answer) {
+    if (match.decode) ReportAnswer(frame, match, exceptionReply);
     if (!exceptionReply) {
       LearnAutoSend(frame, match);
       if (match.decode) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
@@ -396,6 +433,50 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
     view_.AppendMonitor(std::string(kRefusedLog) + ExceptionMeaning(frame[2]));
   }
   if (!note.empty()) view_.AppendMonitor(std::string(note));
+  if (match.role == FrameRole::Answer && match.decode && !exceptionReply) {
+    const std::string hint = RestartHint(frame, match);
+    if (!hint.empty()) view_.AppendMonitor(hint);
+  }
+}
+
+void Protocol::ReportAnswer(std::span<const std::uint8_t> frame, const FrameMatch& match,
+                            bool refusal) {
+  const codec::Bytes& request = match.request;
+  if (request.size() < 6) return;
+  Answer answer;
+  answer.function = request[1];
+  answer.address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
+  // A read's value is in bytes 3 and 4, a write's answer carries it in bytes 4 and 5.
+  const std::size_t at = request[1] == codec::kReadHolding ? 3 : 4;
+  if (refusal) {
+    answer.exception = frame[2];
+  } else if (frame.size() >= at + 2) {
+    answer.value = static_cast<std::uint16_t>((frame[at] << 8) | frame[at + 1]);
+  } else {
+    return;
+  }
+  Answered.Raise(answer);
+}
+
+std::string Protocol::RestartHint(std::span<const std::uint8_t> frame,
+                                  const FrameMatch& match) const {
+  const codec::Bytes& request = match.request;
+  if (request.size() < 6 || request[1] != codec::kWriteSingle || frame.size() < 6) return {};
+  const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
+  const auto* row = std::find_if(std::begin(kRestartHints), std::end(kRestartHints),
+                                 [address](const RestartHintRow& h) { return h.address == address; });
+  const Register* r = FindRegisterAt(address);
+  if (row == std::end(kRestartHints) || r == nullptr) return {};
+  // The value as the module answered it.
+  const auto value = static_cast<std::uint16_t>((frame[4] << 8) | frame[5]);
+  std::string text = std::to_string(value);
+  if (r->IsList()) {
+    const std::uint8_t index = value & 0xFF;
+    if (index >= r->entries.size()) return {};
+    text = std::string(r->entries[index]);
+  }
+  return std::string(row->what) + " " + text + " 在模块下次启动后生效 (重启模块); 之后" +
+         std::string(row->where) + "须改为 " + text;
 }
 
 void Protocol::CountFrame(const FrameMatch& match, bool autoFrame, bool exceptionReply) {
@@ -418,8 +499,9 @@ void Protocol::CountFrame(const FrameMatch& match, bool autoFrame, bool exceptio
 void Protocol::ExpireRequests() {
   const int unanswered = matcher_.Expire(oComm_.Clock().Ticks());
   stats_.timeouts += static_cast<std::uint64_t>(unanswered);
-  if (!AllowMonitor_) return;
+  if (!AllowMonitor_ || unanswered == 0) return;
   for (int i = 0; i < unanswered; ++i) view_.AppendMonitor(std::string(kNoAnswerLog));
+  view_.AppendMonitor(std::string(kNoAnswerHint));
 }
 
 void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {

@@ -36,6 +36,14 @@
 // code means. A request unanswered ReplyMatcher::kExpiryMs after it went out is dropped with the
 // line "无应答" (checked after each take, and at polls while nothing is arriving or waiting).
 // What the pipeline counts of the line is in Stats() (LineStats.h).
+// Hints, one line each after what they explain: after "无应答" the usual causes (kNoAnswerHint,
+// once per batch of requests given up together); after the answer to a write of a line setting
+// (station, baud rate, parity, stop bits) that the module takes the value at its next start and
+// what the port panel or the station box must then say ("新波特率 19200 在模块下次启动后生效 ...").
+// A value outside its register's stated limit (Catalogue.h) is sent only when the user answers
+// yes to a question whose default is no; on no, nothing is sent and "未发送: " says why.
+// Answered is raised for the first answer to each request (not for echoes, late or repeated
+// frames), exception replies included, before the frame is logged.
 // ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing, a tick of Timer1
 // only stops it, and the outstanding requests are forgotten.
 //
@@ -85,6 +93,18 @@ inline constexpr std::string_view kRepeatNote = "重复的应答";
 inline constexpr std::string_view kStrayLog = "多余的字节: ";
 inline constexpr std::string_view kAutoSendBlocksReadText =
     "自动发送可能已开启: 其帧与单个寄存器的应答无法区分，未读取；请先关闭自动发送";
+inline constexpr std::string_view kNoAnswerHint =
+    "可能的原因: 站号 (通迅地址) 与模块不同; 波特率、校验或停止位与模块不一致; A/B 线接反或未接好";
+inline constexpr std::string_view kOutsideLimitTitle = "超出范围";
+inline constexpr std::string_view kNotSentLog = "未发送: ";
+
+// The first answer to a request, as Protocol::Answered reports it.
+struct Answer {
+  std::uint8_t function = 0;  // of the request: 03 read, 06 write
+  std::uint16_t address = 0;  // the register asked
+  std::uint16_t value = 0;    // a read's value, a write's echoed value; 0 for a refusal
+  std::uint8_t exception = 0;  // the exception code of a refusal, 0 for an answer
+};
 
 // What SendHexCommand did with a request text.
 enum class SendResult {
@@ -144,6 +164,8 @@ class Protocol {
   // How many takes ParseReply has made (for tests and diagnostics).
   std::uint64_t TakeCount() const { return takeCount_; }
 
+  platform::Event<const Answer&> Answered;
+
   static void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);
   static void type_to_ListIndex(std::uint8_t intype, std::int16_t& outData);
   static void ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData);
@@ -176,6 +198,11 @@ class Protocol {
   bool OneRegisterFramesPossible() const;
   void ExpireRequests();
   void CountFrame(const FrameMatch& match, bool autoFrame, bool exceptionReply);
+  void ReportAnswer(std::span<const std::uint8_t> frame, const FrameMatch& match, bool refusal);
+  // The line after an answered write of a line setting, "" for any other frame.
+  std::string RestartHint(std::span<const std::uint8_t> frame, const FrameMatch& match) const;
+  // False when value lies outside command's stated limit and the user does not confirm it.
+  bool ConfirmLimit(const WriteCommand& command, const ValueBytes& value);
   void ShowBox(std::string_view text, platform::MsgIcon icon);
   void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
 

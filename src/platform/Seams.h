@@ -68,6 +68,13 @@ class Dialogs {
   virtual ~Dialogs() = default;
   virtual void MsgBox(const std::string& text, const std::string& title, MsgIcon icon,
                       MsgButtons buttons) = 0;
+  // A modal question with the buttons 是 and 否, 否 the default (Enter and Esc answer no);
+  // true for 是. One that cannot ask answers no.
+  virtual bool AskYesNo(const std::string& text, const std::string& title) {
+    (void)text;
+    (void)title;
+    return false;
+  }
 };
 
 // What a save dialog asks. Texts are UTF-8; typePattern is like "*.txt" (the dialog offers it

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
@@ -126,6 +127,17 @@ void QtDialogs::MsgBox(const std::string& text, const std::string& title, platfo
   const QString caption = title.empty() ? QCoreApplication::applicationName() : Q(title);
   QMessageBox box(qIcon, caption, Q(text), QMessageBox::Ok);
   box.exec();
+}
+
+bool QtDialogs::AskYesNo(const std::string& text, const std::string& title) {
+  const QString caption = title.empty() ? QCoreApplication::applicationName() : Q(title);
+  QMessageBox box(QMessageBox::Question, caption, Q(text));
+  QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 std::optional<std::string> QtFileChooser::ChooseSaveFile(

@@ -85,6 +85,7 @@ class QtDialogs final : public platform::Dialogs {
  public:
   void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
               platform::MsgButtons buttons) override;
+  bool AskYesNo(const std::string& text, const std::string& title) override;
 };
 
 class QtFileChooser final : public platform::FileChooser {

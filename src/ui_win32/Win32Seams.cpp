@@ -143,6 +143,13 @@ void Win32Dialogs::MsgBox(const std::string& text, const std::string& title, pla
               flags);
 }
 
+bool Win32Dialogs::AskYesNo(const std::string& text, const std::string& title) {
+  // The buttons speak the system's language (是/否 on a Chinese Windows); 否 is the default.
+  return MessageBoxW(GetActiveWindow(), Widen(text).c_str(),
+                     Widen(title.empty() ? appName_ : title).c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void Win32Shell::Open(const std::string& target, const std::string& workingDir, int showMode) {
   const std::wstring file = Widen(target);
   const std::wstring dir = Widen(workingDir);

@@ -81,6 +81,7 @@ class Win32Dialogs final : public platform::Dialogs {
   explicit Win32Dialogs(std::string appName) : appName_(std::move(appName)) {}
   void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
               platform::MsgButtons buttons) override;
+  bool AskYesNo(const std::string& text, const std::string& title) override;
 
  private:
   std::string appName_;

@@ -115,6 +115,21 @@ bool operator==(const FakeView::Control& a, const FakeView::Control& b) {
 
 RecordingDialogs::~RecordingDialogs() {
   for (const auto& box : expected_) ADD_FAILURE() << "expected box not shown: " << box.text;
+  for (const auto& q : questions_) ADD_FAILURE() << "expected question not asked: " << q.first;
+}
+
+bool RecordingDialogs::AskYesNo(const std::string& text, const std::string& title) {
+  EXPECT_EQ(title, device::kOutsideLimitTitle);
+  asked_.push_back(text);
+  if (questions_.empty() && yesToAnyQuestion) return true;
+  if (questions_.empty()) {
+    ADD_FAILURE() << "unexpected question: " << text;
+    return false;
+  }
+  const auto [want, answer] = questions_.front();
+  questions_.pop_front();
+  EXPECT_EQ(text, want);
+  return answer;
 }
 
 void RecordingDialogs::MsgBox(const std::string& text, const std::string& title,

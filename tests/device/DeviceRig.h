@@ -93,6 +93,15 @@ class RecordingDialogs : public platform::Dialogs {
   void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
               platform::MsgButtons buttons) override;
 
+  // The next yes/no question must have this text; it is answered with answer.
+  void ExpectQuestion(std::string_view text, bool answer) {
+    questions_.push_back({std::string(text), answer});
+  }
+  bool AskYesNo(const std::string& text, const std::string& title) override;
+  // With no question expected, a question is answered yes instead of failing the test.
+  bool yesToAnyQuestion = false;
+  const std::vector<std::string>& Asked() const { return asked_; }
+
   const std::vector<Box>& Shown() const { return shown_; }
   // Runs while a box is open (a modal box lets timers tick).
   std::function<void(const Box&)> whileOpen;
@@ -100,6 +109,8 @@ class RecordingDialogs : public platform::Dialogs {
  private:
   std::deque<Box> expected_;
   std::vector<Box> shown_;
+  std::deque<std::pair<std::string, bool>> questions_;
+  std::vector<std::string> asked_;
 };
 
 codec::Bytes Hex(std::string_view text);

@@ -117,6 +117,7 @@ struct WriteCase {
   const char* text;     // typed into the control, or nullptr
   int pick;             // entry picked in the control, or -1
   const char* frame;
+  const char* question = nullptr;  // asked first (outside the stated limit), answered yes
 };
 
 const WriteCase kWriteCases[] = {
@@ -138,9 +139,12 @@ const WriteCase kWriteCases[] = {
     {"Command3", "protocol", nullptr, 0, "01 06 00 10 00 00 88 0F"},
     {"Command3", "protocol", "协议2", -1, "01 06 00 10 00 01 49 CF"},  // typed, equal to an entry
     {"Command21", "fhGPRSaddr", "17", -1, "01 06 00 01 00 11 18 06"},
-    {"Command21", "fhGPRSaddr", "65535", -1, "01 06 00 01 FF FF D9 BA"},
-    {"Command21", "fhGPRSaddr", "0", -1, "01 06 00 01 00 00 D8 0A"},
-    {"Command27", "SNEDTIME", "300", -1, "01 06 00 0F 01 2C B9 84"},
+    {"Command21", "fhGPRSaddr", "65535", -1, "01 06 00 01 FF FF D9 BA",
+     "站地址设置 65535 超出范围 1 到 247。\r\n仍然写入模块吗?"},
+    {"Command21", "fhGPRSaddr", "0", -1, "01 06 00 01 00 00 D8 0A",
+     "站地址设置 0 超出范围 1 到 247。\r\n仍然写入模块吗?"},
+    {"Command27", "SNEDTIME", "300", -1, "01 06 00 0F 01 2C B9 84",
+     "自动发送时间间隔（0.1S） 300 超出范围 1 到 255。\r\n仍然写入模块吗?"},
     {"Command14", "DEAT", "10", -1, "01 06 01 0C 00 0A C8 32"},
     {"Command28", "DEDT", "20", -1, "01 06 01 0D 00 14 19 FA"},
     {"Command33", "PWM_PSC", "255", -1, "01 06 01 0E 00 FF A9 B5"},
@@ -175,6 +179,7 @@ TEST_P(WriteButton, SendsItsFrameAndChangesNothingInTheWindow) {
   rig.view.monitor.clear();
   const FakeView before = rig.view;
 
+  if (c.question != nullptr) rig.dialogs.ExpectQuestion(c.question, true);
   ASSERT_TRUE(rig.protocol->Press(c.button));
   EXPECT_EQ(rig.Sent(), (std::vector<std::string>{readFrames[0], c.frame}));
   EXPECT_EQ(rig.protocol->ReplyKind(), std::string_view(c.button) == "Command25" ? 4 : 0);
@@ -471,7 +476,9 @@ TEST_F(ReplyTiming, ALateReplyWithinTwoSecondsIsDecodedByTheKindOfItsRequest) {
   EXPECT_EQ(rig.view.Text("RESDATA"), "");
   // The second read never gets its answer: two seconds after it went out, "无应答".
   rig.Settle();
-  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+  ASSERT_GE(rig.view.monitor.size(), 2u);
+  EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "无应答");
+  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
   EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
 }
 
@@ -481,7 +488,7 @@ TEST_F(ReplyTiming, ARequestUnansweredForTwoSecondsGivesNoAnswerOnceAndAReplyAft
   std::optional<std::uint64_t> noAnswerAt;
   while (!noAnswerAt && rig.time.Now() < sentAt + 5000) {
     rig.time.AdvanceBy(1);
-    if (!rig.view.monitor.empty() && rig.view.monitor.back() == "无应答") noAnswerAt = rig.time.Now();
+    if (std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答") > 0) noAnswerAt = rig.time.Now();
   }
   ASSERT_TRUE(noAnswerAt.has_value());
   EXPECT_GE(*noAnswerAt - sentAt, 2000u);
@@ -710,7 +717,8 @@ TEST_F(ReplyTiming, BytesLeftWaitingWhileTheIntakeWasOffDoNotHoldOffNoAnswer) {
   ASSERT_EQ(rig.oComm.DataLen(), 7);  // nobody takes them until the next burst
   ASSERT_TRUE(rig.protocol->Press("Command20"));
   rig.time.AdvanceBy(2100);
-  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+  ASSERT_GE(rig.view.monitor.size(), 2u);
+  EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "无应答");
 }
 
 TEST_F(ReplyTiming, TheWindowsTickHandlerRunsBeforeALaterSubscriber) {
@@ -906,6 +914,161 @@ TEST(ResetConfirmation, ATakeDuringTheOpenBoxDoesNotReplaceTheLoggedReply) {
   EXPECT_EQ(Received(rig.view),
             (std::vector<std::string>{"01 06 00 0E 00 00 E8 09", "01 06 01 09 AA 55 E6 AB"}));
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// The window explains itself: the restart a line setting needs, the causes of "无应答", and a
+// question before a value outside its stated limit goes out.
+
+namespace hints {
+
+// "01 06 <reg> <value> <crc>": a write request and its answer.
+std::string WriteFrame(std::string_view regAndValueHex) {
+  codec::Bytes frame = Hex("01 06 " + std::string(regAndValueHex));
+  codec::AppendCRC(frame);
+  return codec::GetHEXString(frame);
+}
+
+struct RestartCase {
+  const char* button;
+  const char* control;
+  const char* text;  // typed, or nullptr
+  int pick;          // picked, or -1
+  const char* regAndValue;
+  const char* hint;
+};
+
+const RestartCase kRestartCases[] = {
+    {"Command21", "fhGPRSaddr", "5", -1, "00 01 00 05",
+     "新站号 5 在模块下次启动后生效 (重启模块); 之后\"通迅地址\"须改为 5"},
+    {"Command6", "bt", nullptr, 6, "00 03 00 06",
+     "新波特率 19200 在模块下次启动后生效 (重启模块); 之后串口面板的波特率须改为 19200"},
+    {"Command60", "usart_PS", nullptr, 2, "00 09 00 02",
+     "新校验 EVEN 在模块下次启动后生效 (重启模块); 之后串口面板的校验须改为 EVEN"},
+    {"Command64", "usart_stop", nullptr, 2, "00 08 00 02",
+     "新停止位 2.0 在模块下次启动后生效 (重启模块); 之后串口面板的停止位须改为 2.0"},
+};
+
+TEST(RestartHint, FollowsTheAnswerToAWriteOfEachLineSettingOnce) {
+  for (const RestartCase& c : kRestartCases) {
+    SCOPED_TRACE(c.button);
+    Rig rig;
+    if (c.text != nullptr) rig.view.Type(c.control, c.text);
+    if (c.pick >= 0) rig.view.Pick(c.control, c.pick);
+    ASSERT_TRUE(rig.protocol->Press(c.button));
+    // Nothing before the module has answered.
+    EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), c.hint), 0);
+    rig.time.AdvanceBy(20);
+    rig.ModuleSends(WriteFrame(c.regAndValue));
+    rig.Settle();
+    ASSERT_GE(rig.view.monitor.size(), 2u);
+    EXPECT_EQ(rig.view.monitor.back(), c.hint);
+    EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "接收: \r\n" + WriteFrame(c.regAndValue));
+    EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), c.hint), 1);
+  }
+}
+
+TEST(RestartHint, NotForOtherWritesNorForAnUnansweredOrRefusedOne) {
+  Rig rig;
+  rig.view.Type("tadjust", "1.5");
+  rig.PressAndReply("Command9", WriteFrame("00 04 00 0F"));
+  rig.view.Type("fhGPRSaddr", "5");
+  ASSERT_TRUE(rig.protocol->Press("Command21"));
+  rig.time.AdvanceBy(3000);  // no answer
+  rig.view.Pick("bt", 6);
+  ASSERT_TRUE(rig.protocol->Press("Command6"));
+  codec::Bytes refusal = Hex("01 86 02");
+  codec::AppendCRC(refusal);
+  rig.ModuleSends(codec::GetHEXString(refusal));
+  rig.Settle();
+  for (const auto& line : rig.view.monitor) EXPECT_EQ(line.find("下次启动"), std::string::npos) << line;
+}
+
+TEST(NoAnswerHint, FollowsEachBatchOfNoAnswerLines) {
+  Rig rig;
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  rig.time.AdvanceBy(3000);
+  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 2);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 1);
+  // An answered request gives no hint.
+  rig.PressAndReply("Command41", ReadReply("00 34"));
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 1);
+  EXPECT_EQ(rig.view.monitor.back().rfind("接收: ", 0), 0u);
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.time.AdvanceBy(3000);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 2);
+}
+
+struct LimitCase {
+  const char* button;
+  const char* control;
+  const char* text;
+  const char* question;  // nullptr: inside the limit, sent without a question
+  const char* regAndValue;  // what a yes sends
+};
+
+const LimitCase kLimitCases[] = {
+    {"Command9", "tadjust", "20", "传感器温度校准(-12.8-12.7) 20 超出范围 -12.8 到 12.7",
+     "00 04 00 C8"},
+    {"Command9", "tadjust", "-12.9", "传感器温度校准(-12.8-12.7) -12.9 超出范围 -12.8 到 12.7",
+     "00 04 FF 7F"},
+    {"Command9", "tadjust", "12.7", nullptr, "00 04 00 7F"},
+    {"Command43", "ntcjust", "12.8", "冷端温度校准(-12.8-12.7) 12.8 超出范围 -12.8 到 12.7",
+     "00 06 00 80"},
+    {"Command43", "ntcjust", "-12.8", nullptr, "00 06 FF 80"},
+    {"Command21", "fhGPRSaddr", "248", "站地址设置 248 超出范围 1 到 247", "00 01 00 F8"},
+    {"Command21", "fhGPRSaddr", "247", nullptr, "00 01 00 F7"},
+    {"Command27", "SNEDTIME", "0", "自动发送时间间隔（0.1S） 0 超出范围 1 到 255",
+     "00 0F 00 00"},
+    {"Command27", "SNEDTIME", "1", nullptr, "00 0F 00 01"},
+};
+
+TEST(LimitQuestion, AValueOutsideTheLimitIsSentOnlyOnYes) {
+  for (const LimitCase& c : kLimitCases) {
+    for (bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.button) + " \"" + c.text + "\" answered " + (yes ? "yes" : "no"));
+      Rig rig;
+      rig.view.Type(c.control, c.text);
+      if (c.question != nullptr) {
+        rig.dialogs.ExpectQuestion(std::string(c.question) + "。\r\n仍然写入模块吗?", yes);
+      }
+      ASSERT_TRUE(rig.protocol->Press(c.button));
+      if (c.question == nullptr || yes) {
+        EXPECT_EQ(rig.Sent(), std::vector<std::string>{WriteFrame(c.regAndValue)});
+        continue;
+      }
+      EXPECT_TRUE(rig.Sent().empty());
+      EXPECT_EQ(rig.view.monitor, std::vector<std::string>{std::string("未发送: ") + c.question});
+    }
+  }
+}
+
+TEST(LimitQuestion, TheRegionalSeparatorIsUsedInTheQuestion) {
+  Rig rig;
+  rig.view.separator = ",";
+  rig.view.Type("tadjust", "-20,5");
+  rig.dialogs.ExpectQuestion(
+      "传感器温度校准(-12.8-12.7) -20,5 超出范围 -12,8 到 12,7。\r\n仍然写入模块吗?", false);
+  ASSERT_TRUE(rig.protocol->Press("Command9"));
+  EXPECT_TRUE(rig.Sent().empty());
+}
+
+TEST(LimitQuestion, NotAskedWhenThePortIsClosedOrTheStationIsBad) {
+  Rig rig;
+  rig.view.Type("tadjust", "20");
+  rig.view.Type("Slaveaddr", "300");
+  rig.dialogs.Expect("站地址无效，请输入0-255之间的整数!", MsgIcon::Information);
+  ASSERT_TRUE(rig.protocol->Press("Command9"));
+  rig.view.Type("Slaveaddr", "1");
+  rig.oComm.CloseComm();
+  rig.dialogs.Expect("串口未打开!", MsgIcon::Information);
+  ASSERT_TRUE(rig.protocol->Press("Command9"));
+  EXPECT_TRUE(rig.Sent().empty());
+}
+
+}  // namespace hints
 
 }  // namespace
 }  // namespace devicetest

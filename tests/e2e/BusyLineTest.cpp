@@ -128,6 +128,8 @@ TEST_F(BusyLine, AnEchoingAdapterShowsTheEchoAndTheAnswerEachOnce) {
   EXPECT_EQ(CountOf(Monitor(), "接收: \r\n01 06 01 0A 00 01 69 F4"), 1);
   // A value the module refuses: echo, the refusal, and what it means.
   window->SetText("SNEDTIME", "300");
+  dialogs.ExpectQuestion({"自动发送时间间隔（0.1S） 300 超出范围 1 到 255。\r\n仍然写入模块吗?",
+                          "超出范围", true});
   ASSERT_TRUE(PressAndAwaitReply("Command27").has_value());
   ASSERT_TRUE(WaitFor([&] { return CountOf(Monitor(), "模块拒绝: 无效的数值") == 1; }, 1000)) << Monitor();
 }

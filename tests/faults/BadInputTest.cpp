@@ -144,12 +144,21 @@ TEST_P(TypedValue, IsSentExactlyOrRefusedWithNothingSentAndTheFieldKept) {
   const std::string value = Expected(input, field.encoding);
 
   if (value.empty()) rig.dialogs.Expect(device::kBadValueText, MsgIcon::Information);
+  rig.dialogs.yesToAnyQuestion = true;  // the encoding is under test; the limit question below
   ASSERT_TRUE(rig.protocol->Press(field.button));
 
   if (value.empty()) {
     EXPECT_EQ(rig.Sent(), readFrames);
     EXPECT_TRUE(rig.view.monitor.empty());
+    EXPECT_TRUE(rig.dialogs.Asked().empty());
   } else {
+    // Asked exactly when the value sent lies outside the register's stated range.
+    const device::Register& r = *device::FindRegisterAt(
+        static_cast<std::uint16_t>(std::stoi(std::string(field.reg).erase(2, 1), nullptr, 16)));
+    const auto bits = static_cast<std::uint16_t>(std::stoi(std::string(value).erase(2, 1), nullptr, 16));
+    const int n = field.encoding == Encoding::Split ? bits : static_cast<std::int16_t>(bits);
+    const bool outside = r.limit.range && (n < r.limit.min || n > r.limit.max);
+    EXPECT_EQ(rig.dialogs.Asked().size(), outside ? 1u : 0u);
     const std::string frame = Frame("01 06 " + std::string(field.reg) + " " + value);
     EXPECT_EQ(rig.Sent(), (std::vector<std::string>{readFrames[0], frame}));
     EXPECT_EQ(rig.view.monitor, std::vector<std::string>{"发送: \r\n" + frame});

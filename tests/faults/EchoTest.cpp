@@ -78,6 +78,7 @@ TEST(EchoingAdapterAt9600, TheResetIsConfirmedOnceForItsAnswerNotForTheEcho) {
 
 TEST_P(EchoingAdapter, ARefusedWriteIsEchoThenRefusalAndAnUnansweredOneIsNoAnswer) {
   rig.view.Type("SNEDTIME", "300");
+  rig.dialogs.ExpectQuestion("自动发送时间间隔（0.1S） 300 超出范围 1 到 255。\r\n仍然写入模块吗?", true);
   ASSERT_TRUE(rig.protocol.Press("Command27"));
   rig.time.AdvanceBy(1000);
   const auto refusal = rig.modulePeer.Sent().back().frame;
@@ -88,9 +89,10 @@ TEST_P(EchoingAdapter, ARefusedWriteIsEchoThenRefusalAndAnUnansweredOneIsNoAnswe
   rig.view.Type("Slaveaddr", "9");
   ASSERT_TRUE(rig.protocol.Press("Command20"));
   rig.time.AdvanceBy(2500);
-  const std::vector<std::string> tail(rig.view.monitor.end() - 3, rig.view.monitor.end());
+  const std::vector<std::string> tail(rig.view.monitor.end() - 4, rig.view.monitor.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"发送: \r\n09 03 00 01 00 01 D4 82",
-                                            EchoLine("09 03 00 01 00 01 D4 82"), "无应答"}));
+                                            EchoLine("09 03 00 01 00 01 D4 82"), "无应答",
+                                            std::string(device::kNoAnswerHint)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EchoingAdapter, testing::Values(9600, 115200, 1200),

@@ -208,15 +208,20 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
   rig.time.AdvanceBy(100);
   std::vector<std::string> framesLogged;
   std::size_t noAnswers = 0;
+  std::size_t hints = 0;  // one after each batch of them
   for (const auto& line : rig.view.monitor) {
     if (line == "无应答") {
       ++noAnswers;
+    } else if (line == device::kNoAnswerHint) {
+      ++hints;
     } else {
       framesLogged.push_back(line);
     }
   }
   EXPECT_EQ(framesLogged, expectedMonitor);
   EXPECT_EQ(noAnswers, expectedNoAnswers);
+  EXPECT_LE(hints, noAnswers);
+  EXPECT_EQ(hints > 0, noAnswers > 0);
   EXPECT_EQ(rig.Written(), expectedWritten);
   EXPECT_TRUE(rig.dialogs.Shown().empty());
   // Nothing received went missing between the line and ParseReply.

@@ -74,6 +74,7 @@ TEST(ExceptionReplies, AWriteTheModuleRefusesIsLoggedWithWhatTheCodeMeans) {
   FaultRig rig({.rate = 9600});
   rig.view.Type("SNEDTIME", "300");  // encodable, beyond the module's 1..255
   const FakeView before = rig.view;
+  rig.dialogs.ExpectQuestion("自动发送时间间隔（0.1S） 300 超出范围 1 到 255。\r\n仍然写入模块吗?", true);
   ASSERT_TRUE(rig.protocol.Press("Command27"));
   rig.time.AdvanceBy(1000);
 
@@ -160,7 +161,9 @@ TEST(LateReply, AfterTwoSecondsTheRequestHasEndedInNoAnswerAndTheReplyAnswersNot
   rig.modulePeer.SetReplyDelayMs(2500);
   ASSERT_TRUE(rig.protocol.Press("Command20"));  // station address, clears fhGPRSaddr
   rig.time.AdvanceBy(2100);
-  EXPECT_EQ(rig.view.monitor.back(), "无应答");
+  ASSERT_GE(rig.view.monitor.size(), 2u);
+  EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "无应答");
+  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
   EXPECT_TRUE(SentFrames(rig).empty());
   rig.time.AdvanceBy(1500);
   const auto replies = SentFrames(rig);

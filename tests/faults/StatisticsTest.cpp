@@ -53,6 +53,8 @@ std::vector<Scenario> Scenarios() {
       {"an exception reply",
        [](FaultRig& rig) {
          rig.view.Type("SNEDTIME", "300");  // beyond the module's 1..255
+         rig.dialogs.ExpectQuestion(
+             "自动发送时间间隔（0.1S） 300 超出范围 1 到 255。\r\n仍然写入模块吗?", true);
          ASSERT_TRUE(rig.protocol.Press("Command27"));
          rig.time.AdvanceBy(2500);
        },

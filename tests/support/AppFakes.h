@@ -28,12 +28,35 @@ inline void PrintTo(const Box& box, std::ostream* os) {
       << ")";
 }
 
+// A yes/no question the test expects, and the answer it gives.
+struct Question {
+  std::string text;
+  std::string title;
+  bool answer = false;
+};
+
 class RecordingDialogs final : public platform::Dialogs {
  public:
   ~RecordingDialogs() override {
     EXPECT_TRUE(expected_.empty()) << expected_.size() << " expected message box(es) not shown";
+    EXPECT_TRUE(questions_.empty()) << questions_.size() << " expected question(s) not asked";
   }
   void Expect(Box box) { expected_.push_back(std::move(box)); }
+  // The next question must be text under title; it is answered with answer.
+  void ExpectQuestion(Question question) { questions_.push_back(std::move(question)); }
+  bool AskYesNo(const std::string& text, const std::string& title) override {
+    asked_.push_back(text);
+    if (questions_.empty()) {
+      ADD_FAILURE() << "unexpected question \"" << text << "\" titled \"" << title << "\"";
+      return false;
+    }
+    const Question expected = questions_.front();
+    questions_.pop_front();
+    EXPECT_EQ(expected.text, text);
+    EXPECT_EQ(expected.title, title);
+    return expected.answer;
+  }
+  const std::vector<std::string>& Asked() const { return asked_; }
   void MsgBox(const std::string& text, const std::string& title, platform::MsgIcon icon,
               platform::MsgButtons) override {
     Box shown{text, title, icon};
@@ -50,6 +73,8 @@ class RecordingDialogs final : public platform::Dialogs {
  private:
   std::deque<Box> expected_;
   std::vector<Box> shown_;
+  std::deque<Question> questions_;
+  std::vector<std::string> asked_;
 };
 
 class MemoryStore final : public platform::SettingsStore {
