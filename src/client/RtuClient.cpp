@@ -19,15 +19,6 @@ bool IsWrite(std::span<const std::uint8_t> request) {
   return request.size() >= 2 && request[1] == codec::kWriteSingle;
 }
 
-// True when an answer to `earlier` could be taken for one to `later`: another request to the
-// same station (or a broadcast) with the same function. A read's late reply cannot pass for a
-// write's copy, nor the other way round.
-bool CouldPassFor(std::span<const std::uint8_t> earlier, std::span<const std::uint8_t> later) {
-  if (std::equal(earlier.begin(), earlier.end(), later.begin(), later.end())) return false;
-  const bool stations = earlier[0] == later[0] || earlier[0] == 0 || later[0] == 0;
-  return stations && earlier[1] == later[1];
-}
-
 std::uint32_t Ms(std::uint64_t us) { return static_cast<std::uint32_t>((us + 999) / 1000); }
 
 bool IsPrefixOf(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
@@ -138,7 +129,7 @@ Result RtuClient::Send(const Bytes& request) {
   // Nothing of an earlier transaction that could pass for this one's answer may still be coming
   // when it goes out. (A retry asks the same question: an earlier try's late answer is still
   // its answer.)
-  if (late_ && CouldPassFor(late_->request, request)) {
+  if (late_ && codec::CouldPassFor(late_->request, request)) {
     const Result drained = DrainLate();
     if (drained.outcome == Outcome::PortLost || drained.outcome == Outcome::PortError) {
       return drained;

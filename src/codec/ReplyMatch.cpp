@@ -29,6 +29,13 @@ Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> f
   return Fit::None;
 }
 
+bool CouldPassFor(std::span<const std::uint8_t> earlier, std::span<const std::uint8_t> later) {
+  if (earlier.size() < 2 || later.size() < 2) return false;
+  if (std::equal(earlier.begin(), earlier.end(), later.begin(), later.end())) return false;
+  const bool stations = earlier[0] == later[0] || earlier[0] == 0 || later[0] == 0;
+  return stations && earlier[1] == later[1];
+}
+
 CopyRole RoleOfCopy(std::span<const std::uint8_t> request, std::size_t copiesBefore,
                     LineEcho line) {
   if (request.size() < 2 || request[1] != kWriteSingle) return CopyRole::Echo;

@@ -31,6 +31,11 @@ namespace codec {
 enum class Fit { None, Copy, Answer, Refusal, Mismatch };
 Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> frame);
 
+// True when an answer to `earlier` could be taken for one to `later`: another request to the
+// same station (or a broadcast) with the same function. A read's late reply cannot pass for a
+// write's copy, nor the other way round; the same request asked again takes either answer.
+bool CouldPassFor(std::span<const std::uint8_t> earlier, std::span<const std::uint8_t> later);
+
 // What the line does with what the tool sends.
 enum class LineEcho { Unknown, Echoes, Silent };
 

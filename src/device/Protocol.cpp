@@ -81,6 +81,21 @@ void Protocol::OnBtEvent() {
 
 void Protocol::PressRead(const ReadCommand& command) {
   ReplyKind_ = command.kind;
+  ClearTarget(command);
+  const auto station = StationPiece();
+  if (!station) return;
+  // The temperature is what an automatic frame carries too: either frame shows it rightly.
+  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  if (command.reg != registers::kTemperature && oComm_.PortOpen() &&
+      AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)))) {
+    if (AllowMonitor_) view_.AppendMonitor(std::string(kAutoSendBlocksReadText));
+    return;
+  }
+  SendHexCommand(*station + FunctionPiece(codec::kReadHolding) + RegisterPieces(command.reg) +
+                 " 00 01");
+}
+
+void Protocol::ClearTarget(const ReadCommand& command) {
   switch (command.clear) {
     case Clear::Nothing:
       break;
@@ -94,17 +109,6 @@ void Protocol::PressRead(const ReadCommand& command) {
       view_.SetListIndex(command.target, -1);
       break;
   }
-  const auto station = StationPiece();
-  if (!station) return;
-  // The temperature is what an automatic frame carries too: either frame shows it rightly.
-  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
-  if (command.reg != registers::kTemperature && oComm_.PortOpen() &&
-      AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)))) {
-    if (AllowMonitor_) view_.AppendMonitor(std::string(kAutoSendBlocksReadText));
-    return;
-  }
-  SendHexCommand(*station + FunctionPiece(codec::kReadHolding) + RegisterPieces(command.reg) +
-                 " 00 01");
 }
 
 void Protocol::PressWrite(const WriteCommand& command) {
@@ -133,7 +137,7 @@ void Protocol::PressWrite(const WriteCommand& command) {
   const SendResult sent =
       SendHexCommand(*station + FunctionPiece(codec::kWriteSingle) + RegisterPieces(command.reg) +
                      " " + BytePiece(value->high) + " " + BytePiece(value->low));
-  if (sent == SendResult::Sent && command.reg == registers::kAutoSend && value->high == 0 &&
+  if ((sent == SendResult::Sent || sent == SendResult::Held) && command.reg == registers::kAutoSend && value->high == 0 &&
       value->low == 1) {
     // The module may start sending as soon as it has the request, before its answer is taken.
     FollowOpening();
@@ -220,24 +224,61 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
     ShowBox(kPortClosedText, platform::MsgIcon::Information);
     return SendResult::PortClosed;
   }
+  if (ReplyKind_ != kIntakeOffKind) {
+    ReleaseHeld();
+    // A late reply that may still come could be taken for this one's answer: it waits, and so
+    // does everything pressed after it.
+    if (!held_.empty() ||
+        matcher_.LateReplyMayCome(*frame, oComm_.Clock().Ticks(), oComm_.OpenCount())) {
+      if (held_.size() >= ReplyMatcher::kMaxOutstanding) return SendResult::BadText;
+      held_.push_back(Held{*frame, ReplyKind_, oComm_.OpenCount()});
+      if (AllowMonitor_) Log(kHeldLog, *frame);
+      return SendResult::Held;
+    }
+  }
+  Transmit(*frame, ReplyKind_);
+  return oComm_.PortOpen() ? SendResult::Sent : SendResult::PortClosed;
+}
+
+void Protocol::Transmit(const codec::Bytes& frame, int kind) {
   // What has come in so far came before this request and cannot answer it.
   oComm_.ReadPending();
-  if (!oComm_.PortOpen()) return SendResult::PortClosed;  // lost meanwhile, and reported
+  if (!oComm_.PortOpen()) return;  // lost meanwhile, and reported
   const auto gatheredBefore = static_cast<std::size_t>(oComm_.DataLen());
-  oComm_.SendData(*frame);
-  if (ReplyKind_ != kIntakeOffKind) {
-    matcher_.Sent(*frame, ReplyKind_, oComm_.Clock().Ticks(), oComm_.OpenCount(), gatheredBefore);
+  oComm_.SendData(frame);
+  if (kind != kIntakeOffKind) {
+    matcher_.Sent(frame, kind, oComm_.Clock().Ticks(), oComm_.OpenCount(), gatheredBefore);
     ++stats_.requests;
-    stats_.bytesSent += frame->size();
+    stats_.bytesSent += frame.size();
   }
-  if (AllowMonitor_) Log(kSentLog, *frame);
-  return SendResult::Sent;
+  if (AllowMonitor_) Log(kSentLog, frame);
+}
+
+void Protocol::ReleaseHeld() {
+  std::size_t released = 0;
+  for (; released < held_.size(); ++released) {
+    const Held& next = held_[released];
+    // Another opening, or a closed port: what waited was for a line that is gone.
+    if (!oComm_.PortOpen() || next.opening != oComm_.OpenCount()) {
+      released = held_.size();
+      break;
+    }
+    if (matcher_.LateReplyMayCome(next.frame, oComm_.Clock().Ticks(), next.opening)) break;
+    Transmit(next.frame, next.kind);
+  }
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(released));
+}
+
+std::size_t Protocol::OutstandingRequests() const {
+  const bool heldCount = oComm_.PortOpen() && !held_.empty() && held_.front().opening == oComm_.OpenCount();
+  return matcher_.Outstanding() + (heldCount ? held_.size() : 0);
 }
 
 void Protocol::SetReplyKind(int kind) {
   ReplyKind_ = kind;
   if (kind == kIntakeOffKind) {
     matcher_.Clear();
+    held_.clear();
     takeAtBurstEnd_ = false;
     ForgetAutoSend();
   }
@@ -256,7 +297,9 @@ void Protocol::oComm_OnComm() {
 }
 
 void Protocol::oComm_OnPoll() {
-  if (ReplyKind_ == kIntakeOffKind || matcher_.Outstanding() == 0) return;
+  if (ReplyKind_ == kIntakeOffKind) return;
+  ReleaseHeld();
+  if (matcher_.Outstanding() == 0) return;
   // An answer may be arriving or waiting for its take; its request is not given up meanwhile.
   if (!oComm_.RxIdle() || Timer1_.Enabled() || takeAtBurstEnd_) return;
   ExpireRequests();
@@ -285,6 +328,7 @@ void Protocol::ParseReply() {
   HandleTake(take);
   matcher_.TakeDone();
   ExpireRequests();
+  ReleaseHeld();
 }
 
 void Protocol::HandleTake(const codec::Bytes& take) {
@@ -311,7 +355,8 @@ void Protocol::HandleTake(const codec::Bytes& take) {
       return;
     }
   }
-  const std::vector<FrameMatch> matches = matcher_.Match(bytes.first(wholeEnd), frames, oComm_.OpenCount());
+  const std::vector<FrameMatch> matches =
+      matcher_.Match(bytes.first(wholeEnd), frames, oComm_.OpenCount(), oComm_.Clock().Ticks());
   for (std::size_t i = 0; i < frames.size(); ++i) {
     HandleFrame(bytes.subspan(frames[i].offset, frames[i].length), matches[i]);
   }
@@ -416,15 +461,24 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
     }
   } else if (match.role == FrameRole::Late) {
     note = kLateNote;
-  } else if (!exceptionReply && TakeAsAutoSend(frame, match)) {
-    // While the module sends on its own, a frame of its shape is taken for its next one, also
-    // when it could be a second copy of a one-register reply.
-    autoFrame = true;
-    DecodeAutoSend(codec::Bytes(frame.begin(), frame.end()));
-  } else if (match.role == FrameRole::Repeat) {
-    note = kRepeatNote;
   } else {
-    note = kUnaskedNote;
+    // Two different frames answered one read: neither is sure to be its reply. (Either carries
+    // the temperature rightly.)
+    const bool contradicted = match.role == FrameRole::Repeat && match.contradicts &&
+                              match.request.size() >= 4 &&
+                              ((match.request[2] << 8) | match.request[3]) != registers::kTemperature;
+    if (contradicted) {
+      Withdraw(match.kind);
+      note = kContradictedNote;
+    }
+    if (!exceptionReply && TakeAsAutoSend(frame, match)) {
+      // While the module sends on its own, a frame of its shape is taken for its next one, also
+      // when it could be a second copy of a one-register reply.
+      autoFrame = true;
+      DecodeAutoSend(codec::Bytes(frame.begin(), frame.end()));
+    } else if (!contradicted) {
+      note = match.role == FrameRole::Repeat ? kRepeatNote : kUnaskedNote;
+    }
   }
   CountFrame(match, autoFrame, exceptionReply);
   if (!AllowMonitor_) return;
@@ -516,6 +570,12 @@ void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
                                  [kind](const ReadCommand& r) { return r.kind == kind; });
   if (row == std::end(kReadCommands)) return;  // kind 0 and unknown kinds: only logged
   Decode(row->decoding, reply, view_, row->target, DecodedValue_);
+}
+
+void Protocol::Withdraw(int kind) {
+  const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
+                                 [kind](const ReadCommand& r) { return r.kind == kind; });
+  if (row != std::end(kReadCommands)) ClearTarget(*row);
 }
 
 void Protocol::DecodeAutoSend(const codec::Bytes& frame) {

@@ -22,7 +22,15 @@
 //            within kAutoSendRecurrenceMs); any other unasked frame is followed by the line
 //            "未请求的帧" and decoded nowhere
 //   late     would have answered a request given up as "无应答": "接收: " and "迟到的应答"
-//   repeat   would have answered a request already answered: "接收: " and "重复的应答"
+//   repeat   would have answered a request already answered: "接收: " and "重复的应答"; when
+//            it differs from the answer taken for a read of any register but the temperature,
+//            within that read's two seconds, the read had two answers: its field is cleared as
+//            its button clears it, and the note is "应答不唯一，未取值" instead
+// A request that a late reply of a read or write given up as "无应答" could still be taken for
+// (ReplyMatcher::LateReplyMayCome) does not go out until that reply has come or its wait is
+// over: it is logged as "暂缓发送(等待迟到的应答): " and sent then, in the order pressed, with
+// every request pressed after it; OutstandingRequests counts it. Another opening of the port,
+// or the intake turned off, drops what waits.
 // While the module may be sending on its own in "协议1" (its frames have exactly the shape of a
 // one-register reply), a read of any register but the temperature is not sent: the button
 // clears its field and the monitor box gets kAutoSendBlocksReadText. That is the case when such
@@ -90,6 +98,8 @@ inline constexpr std::string_view kNoAnswerLog = "无应答";
 inline constexpr std::string_view kUnaskedNote = "未请求的帧";
 inline constexpr std::string_view kLateNote = "迟到的应答";
 inline constexpr std::string_view kRepeatNote = "重复的应答";
+inline constexpr std::string_view kContradictedNote = "应答不唯一，未取值";
+inline constexpr std::string_view kHeldLog = "暂缓发送(等待迟到的应答): ";
 inline constexpr std::string_view kStrayLog = "多余的字节: ";
 inline constexpr std::string_view kAutoSendBlocksReadText =
     "自动发送可能已开启: 其帧与单个寄存器的应答无法区分，未读取；请先关闭自动发送";
@@ -109,6 +119,7 @@ struct Answer {
 // What SendHexCommand did with a request text.
 enum class SendResult {
   Sent,        // written to the open port (and logged when AllowMonitor)
+  Held,        // to be written once no late reply can be taken for its answer (logged)
   PortClosed,  // "串口未打开!" shown; nothing sent or logged
   BadText,     // not request text; nothing sent, shown or logged
 };
@@ -159,8 +170,9 @@ class Protocol {
   void oComm_OnComm();
   void oComm_OnPoll();
   void Timer1_Timer();
-  // Requests sent and still waiting for their answer (or for a write's second copy).
-  std::size_t OutstandingRequests() const { return matcher_.Outstanding(); }
+  // Requests sent and still waiting for their answer (or for a write's second copy), and those
+  // held back until they may go out.
+  std::size_t OutstandingRequests() const;
   // How many takes ParseReply has made (for tests and diagnostics).
   std::uint64_t TakeCount() const { return takeCount_; }
 
@@ -172,6 +184,11 @@ class Protocol {
 
  private:
   void PressRead(const ReadCommand& command);
+  void ClearTarget(const ReadCommand& command);
+  // Writes a request frame (with its CRC) for a button of this kind.
+  void Transmit(const codec::Bytes& frame, int kind);
+  // Sends what was held back and may go out now.
+  void ReleaseHeld();
   void PressWrite(const WriteCommand& command);
   // Byte piece of the station address, or nullopt after showing why there is none.
   std::optional<std::string> StationPiece();
@@ -182,6 +199,8 @@ class Protocol {
   void HandleTake(const codec::Bytes& take);
   void HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match);
   void DecodeByKind(int kind, const codec::Bytes& reply);
+  // A read answered twice, differently: what its answer put in its field is taken back.
+  void Withdraw(int kind);
   // A frame of the module's automatic sending: its temperature into "TC".
   void DecodeAutoSend(const codec::Bytes& frame);
   // What an answered frame tells of the module's automatic sending.
@@ -225,6 +244,12 @@ class Protocol {
   // Tick of the last unasked frame of the addressed station in the shape of a one-register reply.
   std::optional<std::uint32_t> oneRegisterFrameAt_;
   std::uint8_t oneRegisterFrameStation_ = 0;
+  struct Held {
+    codec::Bytes frame;
+    int kind = 0;
+    std::uint32_t opening = 0;
+  };
+  std::vector<Held> held_;  // in the order pressed
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;

@@ -20,11 +20,12 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
     Remember(requests_.front(), requests_.front().frame, requests_.front().answeredByCopy, nowTick);
     requests_.pop_front();
   }
-  requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore});
+  requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore, 0, ++seq_});
 }
 
 FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
-                                  std::span<const std::uint8_t> next, std::uint32_t opening) {
+                                  std::span<const std::uint8_t> next, std::uint32_t opening,
+                                  std::uint32_t nowTick) {
   for (auto it = requests_.begin(); it != requests_.end(); ++it) {
     // Requests are in the order sent: this one and the later ones came after the frame.
     if (frameEnd <= it->gatheredBefore) break;
@@ -51,46 +52,121 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
       // answer was already decoded.
       const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
       Remember(*it, frame, true, lastTick_);
+      TakeOverLateReply(recent_.back());
       requests_.erase(it);
       return match;
     }
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal) {
+      if (const Recent* copied = CopyOfAnswerDuring(*it, frame)) {
+        return {FrameRole::Repeat, copied->kind, false, copied->frame, true};
+      }
+      if (Recent* earlier = LateBefore(*it, nowTick)) {
+        // Sent before an earlier request was given up: the frame may be that one's late reply
+        // or its own answer. Neither is taken; this one is given up, and its reply may still come.
+        earlier->lateCame = true;
+        const FrameMatch match{FrameRole::Late, earlier->kind, false, earlier->frame};
+        Remember(*it, {}, false, nowTick);
+        ++givenUp_;
+        requests_.erase(it);
+        return match;
+      }
       if (fit == codec::Fit::Answer && it->frame[1] == codec::kReadHolding) {
         echo_.ReadAnswered(it->copies > 0);
       }
       const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
       Remember(*it, frame, true, lastTick_);
+      TakeOverLateReply(recent_.back());
       requests_.erase(it);
       return match;
     }
   }
-  return MatchRecent(frame);
+  return MatchRecent(frame, nowTick);
 }
 
 void ReplyMatcher::Remember(const Request& request, std::span<const std::uint8_t> answer,
                             bool answered, std::uint32_t at) {
   if (recent_.size() >= kMaxRecent) recent_.pop_front();
-  recent_.push_back(Recent{request.frame, request.kind, at, answered,
-                           answered ? codec::Bytes(answer.begin(), answer.end()) : codec::Bytes{}});
+  Recent r{request.frame, request.kind, request.sentAt, at, request.opening, answered};
+  r.sentSeq = request.sentSeq;
+  if (answered) r.answer.assign(answer.begin(), answer.end());
+  r.endedSeq = ++seq_;
+  recent_.push_back(std::move(r));
 }
 
-FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame) const {
+const ReplyMatcher::Recent* ReplyMatcher::CopyOfAnswerDuring(
+    const Request& waiting, std::span<const std::uint8_t> frame) const {
+  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+    if (!it->answered || it->endedSeq < waiting.sentSeq) continue;
+    if (!codec::CouldPassFor(it->frame, waiting.frame)) continue;
+    if (std::ranges::equal(frame, it->answer)) return &*it;
+  }
+  return nullptr;
+}
+
+FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame, std::uint32_t nowTick) {
   for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
     const codec::Fit fit = codec::FitOf(it->frame, frame);
     if (fit == codec::Fit::Copy && it->frame[1] == codec::kReadHolding) {
       return {.role = FrameRole::Echo};
     }
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Copy) {
-      const bool same = it->answered && std::ranges::equal(frame, it->answer);
-      return {it->answered ? FrameRole::Repeat : FrameRole::Late, it->kind, false, it->frame, same};
+      if (LateMayCome(*it, nowTick)) {
+        it->lateCame = true;
+        return {FrameRole::Late, it->kind, false, it->frame};
+      }
+      if (!it->answered) return {FrameRole::Late, it->kind, false, it->frame};
+      const bool same = std::ranges::equal(frame, it->answer);
+      const bool contradicts = !same && it->frame[1] == codec::kReadHolding &&
+                               nowTick - it->sentAt < kExpiryMs;
+      return {FrameRole::Repeat, it->kind, false, it->frame, same, contradicts};
     }
   }
   return {.role = FrameRole::Unasked};
 }
 
+ReplyMatcher::Recent* ReplyMatcher::LateBefore(const Request& waiting, std::uint32_t nowTick) {
+  for (Recent& r : recent_) {
+    if (r.answered || r.sentSeq > waiting.sentSeq || r.opening != waiting.opening) continue;
+    if (LateMayCome(r, nowTick) && codec::CouldPassFor(r.frame, waiting.frame)) return &r;
+  }
+  return nullptr;
+}
+
+bool ReplyMatcher::LateMayCome(const Recent& r, std::uint32_t nowTick) {
+  if (r.lateCame) return false;
+  if (!r.answered) return nowTick - r.endedAt < kLateWaitMs;
+  return r.ownReplyMayCome && nowTick - r.sentAt < kExpiryMs + kLateWaitMs;
+}
+
+void ReplyMatcher::TakeOverLateReply(Recent& answered) {
+  // The same request given up before, and asked again while its reply could still come: the
+  // frame may have been that reply, and then this one's own is still to come. One of the two
+  // is, either way. (That wait may be over by the take, a reply delay after the frame.)
+  for (Recent& r : recent_) {
+    if (&r == &answered || r.opening != answered.opening || r.frame != answered.frame) continue;
+    if (r.lateCame || (r.answered && !r.ownReplyMayCome)) continue;
+    // Sent before the other was given up (a signed difference: before is negative), or within
+    // its wait.
+    const auto since = static_cast<std::int64_t>(static_cast<std::int32_t>(
+        answered.sentAt - (r.answered ? r.sentAt + kExpiryMs : r.endedAt)));
+    if (since >= kLateWaitMs) continue;
+    r.lateCame = true;
+    answered.ownReplyMayCome = true;
+    return;
+  }
+}
+
+bool ReplyMatcher::LateReplyMayCome(std::span<const std::uint8_t> request, std::uint32_t nowTick,
+                                    std::uint32_t opening) const {
+  return std::ranges::any_of(recent_, [&](const Recent& r) {
+    return r.opening == opening && LateMayCome(r, nowTick) && codec::CouldPassFor(r.frame, request);
+  });
+}
+
 std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
                                             const std::vector<codec::FrameSpan>& frames,
-                                            std::uint32_t opening) {
+                                            std::uint32_t opening, std::uint32_t nowTick) {
+  lastTick_ = nowTick;
   // Another opening of the port may be another line: what was learnt of its echo is gone.
   if (opening != echoOpening_) {
     echo_.Forget();
@@ -102,7 +178,7 @@ std::vector<FrameMatch> ReplyMatcher::Match(std::span<const std::uint8_t> take,
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto frame = frameAt(frames[i]);
     const auto next = i + 1 < frames.size() ? frameAt(frames[i + 1]) : std::span<const std::uint8_t>{};
-    matches.push_back(MatchOne(frame, frames[i].offset + frames[i].length, next, opening));
+    matches.push_back(MatchOne(frame, frames[i].offset + frames[i].length, next, opening, nowTick));
   }
   return matches;
 }

@@ -20,6 +20,19 @@
 // A request expires kExpiryMs after it was sent; Expire reports those that had no answer.
 // Requests answered or given up in the last kRecentMs are remembered, so that a frame that would
 // have answered one is told as late (after "无应答") or as a repeat, not as unasked.
+//
+// Only the reply to its own request is an answer:
+// - a late reply of a request given up may still come for kLateWaitMs after it was given up;
+//   LateReplyMayCome says whether another request it could pass for must wait to go out. When
+//   the same request, asked again, takes a frame meanwhile, that may have been the late reply:
+//   then one more reply of it may come, until the second one's own wait is over;
+// - a frame byte for byte the answer of a request answered while another one was already
+//   waiting is that answer's second copy, not the other's answer;
+// - a frame that would answer a request sent before an earlier one was given up, while the
+//   earlier one's late reply may still come, may be either: it is told as late, and the
+//   request waiting is given up too (reported by the next Expire), its own reply still due;
+// - a second, different frame that would have answered a read within kExpiryMs of its sending
+//   contradicts the answer taken (an automatic frame, another master's reply): its match says so.
 // Times are the wrapping 32-bit millisecond tick.
 #pragma once
 
@@ -50,11 +63,15 @@ struct FrameMatch {
   bool decode = false;  // Answer: run the kind's decoding (not for a write's second copy)
   codec::Bytes request = {};  // Answer, Late, Repeat: the request it fits
   bool sameAsAnswer = false;  // Repeat: byte for byte the frame taken as that request's answer
+  bool contradicts = false;   // Repeat: another frame that answers the same read, in its time
 };
 
 class ReplyMatcher {
  public:
   static constexpr std::uint32_t kExpiryMs = 2000;
+  // After a request was given up, its reply may still be on the way (a slow module, a long
+  // line): up to kExpiryMs + kLateWaitMs after it went out.
+  static constexpr std::uint32_t kLateWaitMs = 2000;
   static constexpr std::uint32_t kRecentMs = 10000;
   static constexpr std::size_t kMaxRecent = 32;
   // More requests than this cannot be waiting for answers on a real line; beyond it the oldest
@@ -66,15 +83,23 @@ class ReplyMatcher {
   void Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick, std::uint32_t opening,
             std::size_t gatheredBefore);
 
-  // The roles of the frames of one take, received on opening number `opening`, in order.
+  // The roles of the frames of one take, received on opening number `opening` at nowTick, in
+  // order.
   std::vector<FrameMatch> Match(std::span<const std::uint8_t> take,
-                                const std::vector<codec::FrameSpan>& frames, std::uint32_t opening);
+                                const std::vector<codec::FrameSpan>& frames, std::uint32_t opening,
+                                std::uint32_t nowTick);
   // Every take ends with this, matched or dropped: what comes later came after every request.
   void TakeDone();
 
   // Removes the requests sent kExpiryMs or longer before nowTick; returns how many of them had
   // no answer at all.
   int Expire(std::uint32_t nowTick);
+
+  // True while the reply of a request given up on this opening may still come and could be
+  // taken for the answer to request: it must not go out yet. The late reply's arrival, or
+  // kLateWaitMs after the give-up, ends it.
+  bool LateReplyMayCome(std::span<const std::uint8_t> request, std::uint32_t nowTick,
+                        std::uint32_t opening) const;
 
   void Clear() {
     requests_.clear();
@@ -93,24 +118,41 @@ class ReplyMatcher {
     std::uint32_t opening = 0;
     std::size_t gatheredBefore = 0;  // bytes of the next take that came before it
     std::size_t copies = 0;          // copies of it received
+    std::uint64_t sentSeq = 0;       // order of sending and answering
   };
 
   // next: the frame after it in the same take, empty for the last.
   FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
-                      std::span<const std::uint8_t> next, std::uint32_t opening);
+                      std::span<const std::uint8_t> next, std::uint32_t opening,
+                      std::uint32_t nowTick);
 
   // A request no longer outstanding: answered, or given up.
   struct Recent {
     codec::Bytes frame;
     int kind = 0;
+    std::uint32_t sentAt = 0;
     std::uint32_t endedAt = 0;
+    std::uint32_t opening = 0;
     bool answered = false;
-    codec::Bytes answer;  // the frame taken as its answer
+    codec::Bytes answer;       // the frame taken as its answer
+    std::uint64_t sentSeq = 0;
+    std::uint64_t endedSeq = 0;
+    bool lateCame = false;     // given up, and a frame that would have answered it came since
+    // Answered by what may have been the late reply of the same request given up before.
+    bool ownReplyMayCome = false;
   };
+  // Its reply (or, for ownReplyMayCome, another reply of the same request) may still come.
+  static bool LateMayCome(const Recent& r, std::uint32_t nowTick);
+  void TakeOverLateReply(Recent& answered);
+  // A request given up that was sent before `waiting` and whose late reply could pass for its
+  // answer.
+  Recent* LateBefore(const Request& waiting, std::uint32_t nowTick);
   // answer: the frame taken as its answer; for a write credited with one copy, its request.
   void Remember(const Request& request, std::span<const std::uint8_t> answer, bool answered,
                 std::uint32_t at);
-  FrameMatch MatchRecent(std::span<const std::uint8_t> frame) const;
+  FrameMatch MatchRecent(std::span<const std::uint8_t> frame, std::uint32_t nowTick);
+  // The second copy of the answer of a request answered while `waiting` was outstanding.
+  const Recent* CopyOfAnswerDuring(const Request& waiting, std::span<const std::uint8_t> frame) const;
 
   std::deque<Request> requests_;
   std::deque<Recent> recent_;
@@ -118,6 +160,7 @@ class ReplyMatcher {
   codec::EchoKnowledge echo_;
   std::uint32_t echoOpening_ = 0;  // the opening echo_ was learnt on
   int givenUp_ = 0;  // unanswered requests dropped for kMaxOutstanding, not yet reported
+  std::uint64_t seq_ = 0;
 };
 
 // A 03 frame of the module's automatic sending: station, 03, 02 and the temperature ("协议1"),

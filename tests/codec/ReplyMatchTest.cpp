@@ -67,6 +67,32 @@ TEST(FitOf, DecidesWhatAFrameIsToARequest) {
   }
 }
 
+// Whether an answer to one request (a late one, say) could be taken for the answer to another.
+TEST(CouldPassFor, AnotherRequestOfTheSameFunctionToTheSameStationOrABroadcast) {
+  const Bytes readStation = codec::ReadRequest(1, 0x0001);
+  const Bytes readAtTwo = codec::ReadRequest(2, 0x0001);
+  const Bytes readBroadcast = codec::ReadRequest(0, 0x0001);
+  const Bytes writeOff = codec::WriteRequest(1, 0x000E, 0);
+  struct Case {
+    const char* name;
+    const Bytes& earlier;
+    const Bytes& later;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"another register of one station", kRead, readStation, true},
+      {"the same request asked again", kRead, kRead, false},
+      {"another station", kRead, readAtTwo, false},
+      {"a broadcast before", readBroadcast, readAtTwo, true},
+      {"a broadcast after", readAtTwo, readBroadcast, true},
+      {"a read before a write", kRead, kWrite, false},
+      {"a write before a read", kWrite, kRead, false},
+      {"another write", kWrite, writeOff, true},
+      {"nothing", Bytes{}, kRead, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codec::CouldPassFor(c.earlier, c.later), c.passes) << c.name;
+}
+
 TEST(RoleOfCopy, AReadsCopyIsTheEchoAWritesDependsOnTheLine) {
   using codec::CopyRole;
   using codec::LineEcho;

@@ -604,6 +604,104 @@ std::vector<MimicCase> MimicCases() {
 INSTANTIATE_TEST_SUITE_P(Reasons, AutoSendMimic, testing::ValuesIn(MimicCases()),
                          [](const auto& info) { return info.param.name; });
 
+// --- Only the reply to its own request lands in a field ----------------------------------------
+
+std::size_t CountOf(const FakeView& view, std::string_view line) {
+  return static_cast<std::size_t>(std::count(view.monitor.begin(), view.monitor.end(), std::string(line)));
+}
+
+// The module is slow: 电阻值's reply comes 2.5 s after its request, after "无应答". A read of the
+// station pressed meanwhile waits until that reply has come, so it cannot take it.
+TEST_F(ReplyTiming, AReadPressedAfterNoAnswerWaitsForTheLateReplyAndGetsItsOwn) {
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  const std::uint64_t sentAt = rig.time.Now();
+  ASSERT_TRUE(rig.time.RunUntil([&] { return CountOf(rig.view, "无应答") == 1; }, 2100));
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  EXPECT_EQ(rig.Sent().size(), 1u);  // held back
+  EXPECT_EQ(rig.view.monitor.back(), std::string(device::kHeldLog) + "\r\n01 03 00 01 00 01 D5 CA");
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 1u);
+  rig.time.AdvanceBy(sentAt + 2500 - rig.time.Now());
+  rig.ModuleSends(ReadReply("00 34"));  // 电阻值's reply, at last
+  ASSERT_TRUE(rig.time.RunUntil([&] { return rig.Sent().size() == 2; }, 1000));
+  EXPECT_EQ(CountOf(rig.view, "迟到的应答"), 1u);
+  EXPECT_EQ(rig.view.Text("RESDATA"), "");
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ");
+  EXPECT_EQ(rig.Sent().back(), "01 03 00 01 00 01 D5 CA");
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends(ReadReply("00 07"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), "7");
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
+}
+
+// When the late reply never comes, what waits goes out once its wait is over, in the order
+// pressed; the same read asked again does not wait (either reply answers it).
+TEST_F(ReplyTiming, WhatWaitsGoesOutInOrderOnceALateReplyCanNoLongerCome) {
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return CountOf(rig.view, "无应答") == 1; }, 2100));
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  EXPECT_EQ(rig.Sent().size(), 2u);
+  rig.Settle();
+  rig.Settle();
+  ASSERT_EQ(CountOf(rig.view, "无应答"), 2u);
+  const std::uint64_t secondGivenUpAt = rig.time.Now();
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  rig.view.Type("Slaveaddr", "2");  // a read of another station need not wait, but keeps its turn
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  EXPECT_EQ(rig.Sent().size(), 2u);
+  ASSERT_TRUE(rig.time.RunUntil([&] { return rig.Sent().size() == 4; }, 5000));
+  EXPECT_GE(rig.time.Now(), secondGivenUpAt + device::ReplyMatcher::kLateWaitMs);
+  EXPECT_LT(rig.time.Now(), secondGivenUpAt + device::ReplyMatcher::kLateWaitMs + 50);
+  EXPECT_EQ(rig.Sent()[2], "01 03 00 01 00 01 D5 CA");
+  EXPECT_EQ(rig.Sent()[3], "02 03 00 01 00 01 D5 F9");
+}
+
+// Two reads pressed before either is answered; the module answers the first twice.
+TEST_F(ReplyTiming, ASecondCopyOfOneReadsReplyDoesNotAnswerTheReadWaitingBehindIt) {
+  ASSERT_TRUE(rig.protocol->Press("Command41"));
+  ASSERT_TRUE(rig.protocol->Press("Command20"));
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends(ReadReply("00 34"));
+  rig.ModuleSends(ReadReply("00 34"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("RESDATA"), "52");
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ");
+  EXPECT_EQ(rig.view.monitor.back(), "重复的应答");
+  rig.ModuleSends(ReadReply("00 07"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), "7");
+}
+
+// An automatic frame (the temperature, 250) comes between a read of the station and its reply,
+// before anything showed the module sends on its own: either could be the reply, so the read
+// shows nothing, in one take or in two.
+TEST_F(ReplyTiming, AReadAnsweredByTwoDifferentFramesShowsNeither) {
+  for (const int gapMs : {2, 500}) {
+    SCOPED_TRACE(gapMs);
+    Rig fresh;
+    ASSERT_TRUE(fresh.protocol->Press("Command20"));
+    fresh.time.AdvanceBy(5);
+    fresh.ModuleSends(ReadReply("00 FA"));
+    fresh.time.AdvanceBy(static_cast<std::uint64_t>(gapMs));
+    fresh.ModuleSends(ReadReply("00 07"));
+    fresh.Settle();
+    EXPECT_EQ(fresh.view.Text("fhGPRSaddr"), " ");
+    EXPECT_EQ(fresh.view.monitor.back(), device::kContradictedNote);
+    EXPECT_EQ(Received(fresh.view).size(), 2u);
+    // Such a frame may be automatic sending: the next read of a setting is not sent.
+    const std::size_t sent = fresh.Sent().size();
+    ASSERT_TRUE(fresh.protocol->Press("Command41"));
+    EXPECT_EQ(fresh.Sent().size(), sent);
+  }
+  // The temperature's read: either frame carries it, and it stays.
+  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  rig.time.AdvanceBy(5);
+  rig.ModuleSends(ReadReply("00 FA"));
+  rig.ModuleSends(ReadReply("00 FB"));
+  rig.Settle();
+  EXPECT_EQ(rig.view.Text("TC"), "25");
+}
+
 // Nothing says the module sends on its own: an unasked frame is logged with a note and decoded
 // nowhere, until such frames have come three times (then they show it on).
 TEST_F(ReplyTiming, WithoutReasonToThinkAutomaticSendingOnAnUnaskedFrameIsOnlyLogged) {

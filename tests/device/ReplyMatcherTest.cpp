@@ -28,6 +28,7 @@ const Bytes kBroadcastRead = Frame("00 03 00 00 00 01");
 const Bytes kWriteAutoOn = Frame("01 06 00 0E 00 01");       // kind 0
 const Bytes kWriteReset = Frame("01 06 01 09 AA 55");        // kind 4
 const Bytes kReply = Frame("01 03 02 00 FB");
+const Bytes kReplySeven = Frame("01 03 02 00 07");
 const Bytes kReplyStation2 = Frame("02 03 02 00 FB");
 const Bytes kFiveRegisters = Frame("01 03 0A 00 FB 00 01 00 05 01 06 00 00");
 const Bytes kReadRefused = Frame("01 83 02");
@@ -35,14 +36,14 @@ const Bytes kWriteRefused = Frame("01 86 03");
 
 // One take made of frames; the roles the matcher gives them.
 std::vector<FrameMatch> Take(ReplyMatcher& matcher, const std::vector<Bytes>& frames,
-                             std::uint32_t opening = 1) {
+                             std::uint32_t opening = 1, std::uint32_t nowTick = 1000) {
   Bytes take;
   std::vector<codec::FrameSpan> spans;
   for (const Bytes& f : frames) {
     spans.push_back({take.size(), f.size()});
     take.insert(take.end(), f.begin(), f.end());
   }
-  auto matches = matcher.Match(take, spans, opening);
+  auto matches = matcher.Match(take, spans, opening, nowTick);
   matcher.TakeDone();
   return matches;
 }
@@ -53,7 +54,8 @@ std::string Describe(const FrameMatch& m) {
     case FrameRole::Unasked: return "unasked";
     case FrameRole::Answer: return "answer " + std::to_string(m.kind) + (m.decode ? "" : " (no decode)");
     case FrameRole::Late: return "late " + std::to_string(m.kind);
-    case FrameRole::Repeat: return "repeat " + std::to_string(m.kind);
+    case FrameRole::Repeat:
+      return "repeat " + std::to_string(m.kind) + (m.contradicts ? " (second answer)" : "");
   }
   return "?";
 }
@@ -98,8 +100,23 @@ std::vector<MatchCase> Cases() {
        0},
       {"replies go to the requests in the order sent",
        {{kReadTemperature, 2}, {kReadStation, 9}},
-       {{kReply}, {kReply}},
+       {{kReply}, {kReplySeven}},
        {{"answer 2"}, {"answer 9"}},
+       0},
+      {"a second copy of one read's answer does not answer the read waiting behind it",
+       {{kReadTemperature, 2}, {kReadStation, 9}},
+       {{kReply, kReply, kReplySeven}},
+       {{"answer 2", "repeat 2", "answer 9"}},
+       0},
+      {"nor in a later take",
+       {{kReadTemperature, 2}, {kReadStation, 9}},
+       {{kReply}, {kReply}, {kReplySeven}},
+       {{"answer 2"}, {"repeat 2"}, {"answer 9"}},
+       0},
+      {"another frame that answers a read already answered is a second answer",
+       {{kReadStation, 9}},
+       {{kReply}, {kReplySeven}},
+       {{"answer 9"}, {"repeat 9 (second answer)"}},
        0},
       {"another station's frame answers nothing",
        {{kReadTemperature, 2}},
@@ -109,7 +126,7 @@ std::vector<MatchCase> Cases() {
       {"after a broadcast any station answers; a second station's reply is a repeat",
        {{kBroadcastRead, 2}},
        {{kReplyStation2, kReply}},
-       {{"answer 2", "repeat 2"}},
+       {{"answer 2", "repeat 2 (second answer)"}},
        0},
       {"five registers do not answer a read of one",
        {{kReadTemperature, 2}},
@@ -214,6 +231,96 @@ TEST(MatchingWhen, AFrameThatWouldHaveAnsweredAGivenUpRequestIsLateAndForgottenA
   EXPECT_EQ(Roles(Take(matcher, {kReplyStation2})), std::vector<std::string>{"unasked"});
   matcher.Expire(2000 + ReplyMatcher::kRecentMs);
   EXPECT_EQ(Roles(Take(matcher, {kReply})), std::vector<std::string>{"unasked"});
+}
+
+TEST(MatchingWhen, AnotherFrameIsASecondAnswerOnlyWithinTheReadsTime) {
+  ReplyMatcher matcher;
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven}, 1, 20)), std::vector<std::string>{"answer 9"});
+  EXPECT_EQ(Roles(Take(matcher, {kReply}, 1, ReplyMatcher::kExpiryMs - 1)),
+            std::vector<std::string>{"repeat 9 (second answer)"});
+  EXPECT_EQ(Roles(Take(matcher, {kReply}, 1, ReplyMatcher::kExpiryMs)), std::vector<std::string>{"repeat 9"});
+  // Its own second copy is never one.
+  matcher.Sent(kReadStation, 9, 3000, 1, 0);
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven, kReplySeven}, 1, 3020)),
+            (std::vector<std::string>{"answer 9", "repeat 9"}));
+}
+
+// A request given up may still get its reply; until it has come, or kLateWaitMs have passed,
+// another request that reply could be taken for must wait.
+TEST(LateReplyMayCome, ForAnotherRequestItCouldPassForUntilItComesOrItsWaitIsOver) {
+  const Bytes readAtTwo = Frame("02 03 00 01 00 01");
+  ReplyMatcher matcher;
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, 0, 1));
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, 10, 1));  // still waited for itself
+  ASSERT_EQ(matcher.Expire(ReplyMatcher::kExpiryMs), 1);
+  const std::uint32_t givenUp = ReplyMatcher::kExpiryMs;
+  EXPECT_TRUE(matcher.LateReplyMayCome(kReadTemperature, givenUp, 1));
+  EXPECT_TRUE(matcher.LateReplyMayCome(kBroadcastRead, givenUp, 1));
+  EXPECT_TRUE(matcher.LateReplyMayCome(kReadTemperature, givenUp + ReplyMatcher::kLateWaitMs - 1, 1));
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, givenUp + ReplyMatcher::kLateWaitMs, 1));
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadStation, givenUp, 1));  // asked again: either answers
+  EXPECT_FALSE(matcher.LateReplyMayCome(readAtTwo, givenUp, 1));
+  EXPECT_FALSE(matcher.LateReplyMayCome(kWriteReset, givenUp, 1));
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, givenUp, 2));  // another opening
+  // The late reply comes: nothing more of it is on the way.
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven}, 1, givenUp + 500)), std::vector<std::string>{"late 9"});
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, givenUp + 500, 1));
+}
+
+// The same read, asked again after "无应答", takes a frame: it may have been the first one's late
+// reply, so one more may come; until it has, another read waits.
+TEST(LateReplyMayCome, AfterTheSameRequestAskedAgainTookAFrameOneMoreMayCome) {
+  ReplyMatcher matcher;
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  ASSERT_EQ(matcher.Expire(ReplyMatcher::kExpiryMs), 1);
+  const std::uint32_t again = ReplyMatcher::kExpiryMs + 10;
+  matcher.Sent(kReadStation, 9, again, 1, 0);
+  // Taken after the first one's wait: a take comes a reply delay after its frame.
+  const std::uint32_t taken = ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs + 100;
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven}, 1, taken)), std::vector<std::string>{"answer 9"});
+  EXPECT_TRUE(matcher.LateReplyMayCome(kReadTemperature, taken, 1));
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven}, 1, taken + 200)), std::vector<std::string>{"late 9"});
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadTemperature, taken + 200, 1));
+  // Asked again before the first was given up: the same.
+  ReplyMatcher quick;
+  quick.Sent(kReadStation, 9, 0, 1, 0);
+  quick.Sent(kReadStation, 9, 100, 1, 0);
+  quick.Expire(ReplyMatcher::kExpiryMs);
+  EXPECT_EQ(Roles(Take(quick, {kReplySeven}, 1, 2050)), std::vector<std::string>{"answer 9"});
+  EXPECT_TRUE(quick.LateReplyMayCome(kReadTemperature, 2050, 1));
+  // Asked again after the first one's wait was over: the frame is the second one's own.
+  ReplyMatcher slow;
+  slow.Sent(kReadStation, 9, 0, 1, 0);
+  slow.Expire(ReplyMatcher::kExpiryMs);
+  slow.Sent(kReadStation, 9, ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs, 1, 0);
+  Take(slow, {kReplySeven}, 1, ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs + 20);
+  EXPECT_FALSE(slow.LateReplyMayCome(kReadTemperature, ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs + 20, 1));
+  // Without that second frame, the wait ends with the second request's own.
+  ReplyMatcher other;
+  other.Sent(kReadStation, 9, 0, 1, 0);
+  other.Expire(ReplyMatcher::kExpiryMs);
+  other.Sent(kReadStation, 9, again, 1, 0);
+  Take(other, {kReplySeven}, 1, again + 500);
+  EXPECT_TRUE(other.LateReplyMayCome(kReadTemperature, again + ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs - 1, 1));
+  EXPECT_FALSE(other.LateReplyMayCome(kReadTemperature, again + ReplyMatcher::kExpiryMs + ReplyMatcher::kLateWaitMs, 1));
+}
+
+// A read pressed while an earlier one still waited; the earlier one is given up, then a frame
+// comes that either could be waiting for: neither takes it, and the later one is given up too.
+TEST(MatchingWhen, AFrameThatMayBeTheLateReplyOfARequestGivenUpMeanwhileAnswersNeither) {
+  ReplyMatcher matcher;
+  matcher.Sent(kReadStation, 9, 0, 1, 0);
+  matcher.Sent(kReadTemperature, 2, 500, 1, 0);
+  ASSERT_EQ(matcher.Expire(ReplyMatcher::kExpiryMs), 1);
+  EXPECT_EQ(Roles(Take(matcher, {kReplySeven}, 1, 2100)), std::vector<std::string>{"late 9"});
+  EXPECT_EQ(matcher.Outstanding(), 0u);
+  EXPECT_EQ(matcher.Expire(2100), 1);
+  // Its own reply may still come: another read waits for it, and it is told as late.
+  EXPECT_TRUE(matcher.LateReplyMayCome(kReadStation, 2100, 1));
+  EXPECT_EQ(Roles(Take(matcher, {kReply}, 1, 2200)), std::vector<std::string>{"late 2"});
+  EXPECT_FALSE(matcher.LateReplyMayCome(kReadStation, 2200, 1));
 }
 
 TEST(MatchingWhen, ARequestFromAnEarlierOpeningIsNotAnsweredAndExpires) {

@@ -84,7 +84,7 @@ class WindowRig {
   void PressAndWait(std::string_view button) {
     ASSERT_TRUE(protocol.Press(button));
     ASSERT_TRUE(time.RunUntil(
-        [&] { return protocol.OutstandingRequests() == 0 && !Timer1.Enabled(); }, 5000));
+        [&] { return protocol.OutstandingRequests() == 0 && !Timer1.Enabled(); }, 8000));
   }
 
   testsupport::VirtualTime time{0xFFFF0000u};
@@ -97,6 +97,14 @@ class WindowRig {
   CountingDialogs dialogs;
   device::Protocol protocol;
 };
+
+void Print(const char* what, const testsupport::Misbehaviour& how, const Tally& t, const WindowRig& rig) {
+  std::printf("%s %s%s: %d reads, %d answered, %d not sent, %d wrong values; %d resets, %d "
+              "confirmed; %d false successes; %llu line collisions\n",
+              what, how.name, how.halfDuplex ? " (half duplex)" : "", t.reads, t.answered,
+              t.refused, t.wrong, t.resets, t.resetsConfirmed, t.falseSuccess,
+              static_cast<unsigned long long>(rig.library.Collisions(1)));
+}
 
 void RunReads(WindowRig& rig, std::mt19937& rng, int count, Tally& t) {
   static const auto reads = TextReads();
@@ -159,11 +167,7 @@ TEST_P(WindowCampaign, NoWrongValueAndNoFalseSuccess) {
     rig.time.AdvanceBy(500);
     RunReads(rig, rng, 300, t);
   }
-  std::printf("window campaign %s%s: %d reads, %d answered, %d not sent, %d wrong values; %d "
-              "resets, %d confirmed; %d false successes; %llu line collisions\n",
-              how.name, how.halfDuplex ? " (half duplex)" : "", t.reads, t.answered, t.refused,
-              t.wrong, t.resets, t.resetsConfirmed, t.falseSuccess,
-              static_cast<unsigned long long>(rig.library.Collisions(1)));
+  Print("window campaign", how, t, rig);
   RecordProperty("reads", t.reads);
   RecordProperty("answered", t.answered);
   RecordProperty("wrong", t.wrong);
@@ -176,6 +180,27 @@ TEST_P(WindowCampaign, NoWrongValueAndNoFalseSuccess) {
     EXPECT_EQ(t.resetsConfirmed, 0);
   } else {
     EXPECT_GT(t.answered, t.reads / 4);
+  }
+}
+
+// Beyond the two seconds the window waits for a reply: every reply comes 2.1 to 3.8 s after its
+// request, after "无应答". Each late reply must be told as late, never taken by the read pressed
+// after the give-up (it waits for that reply); nearly nothing is answered, and nothing wrongly.
+TEST(WindowCampaignBeyondTheWait, RepliesLaterThanTheWindowWaitsGiveNoWrongValue) {
+  for (const bool half : {false, true}) {
+    const testsupport::Misbehaviour how{.name = "late 2.1 to 3.8 s", .lateMinMs = 2100,
+                                        .lateMaxMs = 3800, .halfDuplex = half};
+    WindowRig rig(how, 20261231);
+    std::mt19937 rng(7);
+    rig.time.AdvanceBy(500);
+    Tally t;
+    RunReads(rig, rng, 200, t);
+    Print("window campaign", how, t, rig);
+    EXPECT_EQ(t.wrong, 0);
+    EXPECT_EQ(t.falseSuccess, 0);
+    // The replies came, and were told as late.
+    EXPECT_GT(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(device::kLateNote)),
+              100);
   }
 }
 

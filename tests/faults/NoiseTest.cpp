@@ -170,12 +170,15 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
   std::vector<std::string> expectedWritten;
   std::size_t expectedNoAnswers = 0;
   const std::uint64_t start = rig.time.Now();
+  // After a dropped reply the next press comes once that reply can no longer be on its way; a
+  // press sooner would wait for it (held back, see device/Protocol.h).
+  std::uint64_t waited = 0;
   for (std::size_t i = 0; i < cycles.size(); ++i) {
     current = cycles[i];
     const Button& button = kButtons[rng() % std::size(kButtons)];
     SCOPED_TRACE(testing::Message() << "cycle " << i << ": " << button.name << ", "
                                     << NameOf(current));
-    const std::uint64_t cycleStart = start + i * kCycleMs;
+    const std::uint64_t cycleStart = start + i * kCycleMs + waited;
     rig.time.AdvanceBy(cycleStart - rig.time.Now());
     if (current == Fault::NoiseBetween) {
       codec::Bytes noise = Garbage(rng, 1, 64);
@@ -200,6 +203,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
     } else {
       EXPECT_EQ(rig.view.Text(button.target), button.cleared);
       ++expectedNoAnswers;
+      waited += device::ReplyMatcher::kLateWaitMs + 100;
     }
   }
 

@@ -217,18 +217,19 @@ TEST_F(TwoStations, EachAnswersOnlyItsOwnAddress) {
             (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }
 
-TEST_F(TwoStations, BroadcastRepliesFromBothAreEachLoggedAndTheFirstAnswersTheRead) {
+TEST_F(TwoStations, BroadcastRepliesFromBothAreEachLoggedAndTheReadTakesNeither) {
   rig.view.Type("Slaveaddr", "0");
   ASSERT_TRUE(rig.protocol.Press("Command11"));
   rig.time.AdvanceBy(1000);
   ASSERT_EQ(From(0).size(), 1u);
   ASSERT_EQ(From(1).size(), 1u);
   EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{Concat(From(0)[0].frame, From(1)[0].frame)});
-  // The read of the module temperature takes the first; the second would have answered it too:
-  // a repeat, decoded nowhere.
-  EXPECT_EQ(rig.view.Text("Module_T"), ExpectedText(Shown::TenthsWithMarker, From(0)[0].frame));
+  // Both answer the read of the module temperature, with different values: neither is sure to
+  // be the one meant, so its field shows neither, and the monitor box says why.
+  ASSERT_NE(From(0)[0].frame, From(1)[0].frame);
+  EXPECT_EQ(rig.view.Text("Module_T"), "");
   EXPECT_EQ(rig.view.Text("TC"), "");
-  EXPECT_EQ(rig.view.monitor.back(), "重复的应答");
+  EXPECT_EQ(rig.view.monitor.back(), device::kContradictedNote);
   EXPECT_EQ(rig.ReceivedLines(),
             (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }
