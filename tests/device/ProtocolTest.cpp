@@ -1086,7 +1086,8 @@ TEST(NoAnswerHint, FollowsEachBatchOfNoAnswerLines) {
   Rig rig;
   ASSERT_TRUE(rig.protocol->Press("Command8"));
   ASSERT_TRUE(rig.protocol->Press("Command41"));
-  rig.time.AdvanceBy(3000);
+  // Past the wait for their late replies too, so that the next read goes out at once.
+  rig.time.AdvanceBy(device::ReplyMatcher::kExpiryMs + device::ReplyMatcher::kLateWaitMs + 100);
   EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
   EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 2);
   EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 1);
