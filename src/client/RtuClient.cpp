@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint32_t kSlowModuleMs = 1000;
 // A write's second copy (the answer behind the echo) is given the reply's line time and this.
 constexpr std::uint32_t kSecondCopyGraceMs = 100;
+// A line that never goes quiet (a device that babbles) gets its request this long after all.
+constexpr std::uint32_t kQuietWaitLimitMs = 250;
 
 bool IsWrite(std::span<const std::uint8_t> request) {
   return request.size() >= 2 && request[1] == codec::kWriteSingle;
@@ -44,6 +46,11 @@ std::uint32_t RtuClient::TimeoutMs(std::span<const std::uint8_t> request) const 
 }
 
 void RtuClient::Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes) {
+  using K = TraceEvent::Kind;
+  if (kind == K::Stale || kind == K::Early || kind == K::Ignored || kind == K::Ambiguous ||
+      kind == K::Late || kind == K::Dropped) {
+    extraTraffic_ = true;
+  }
   if (trace) trace(TraceEvent{kind, ElapsedMs(), Bytes(bytes.begin(), bytes.end())});
 }
 
@@ -102,6 +109,25 @@ void RtuClient::DropStale() {
   }
 }
 
+Result RtuClient::WaitQuiet() {
+  Result result;
+  // 3.5 characters (4 bytes' time, rounded up, and a tick for the clock's rounding).
+  const std::uint32_t quietMs = Ms(LineTimeUs(4, port_.CurrentLine())) + 1;
+  const std::uint32_t start = clock_.Ticks();
+  std::uint8_t chunk[256];
+  while (clock_.Ticks() - start < kQuietWaitLimitMs) {
+    const int n = port_.Library().sio_WaitRead(port_.Number(), chunk, sizeof chunk, quietMs);
+    if (n == 0) break;
+    if (n < 0) {
+      result.outcome = n == serial::kSioDeviceGone ? Outcome::PortLost : Outcome::PortError;
+      return result;
+    }
+    Trace(TraceEvent::Kind::Stale, std::span(chunk, static_cast<std::size_t>(n)));
+  }
+  result.outcome = Outcome::Ok;
+  return result;
+}
+
 int RtuClient::ReadInto(std::uint32_t waitMs) {
   std::uint8_t chunk[256];
   const int n = port_.Library().sio_WaitRead(port_.Number(), chunk, sizeof chunk, waitMs);
@@ -136,6 +162,10 @@ Result RtuClient::Send(const Bytes& request) {
     }
   }
   DropStale();
+  if (extraTraffic_) {
+    const Result quiet = WaitQuiet();
+    if (!quiet.Ok()) return quiet;
+  }
   sentTick_ = clock_.Ticks();
   requestUs_ = LineTimeUs(request.size(), port_.CurrentLine());
   const int written = port_.Library().sio_write(port_.Number(), request.data(),

@@ -115,6 +115,12 @@ class RtuClient {
  private:
   Result Attempt(const Bytes& request, std::uint32_t waitMs);
   void DropStale();
+  // On a line that has carried frames besides the answers (a second copy of a reply, automatic
+  // frames, a late reply, noise), a request waits until the line has been quiet for 3.5
+  // characters, dropping what comes: a copy sent back to back is then gone before the request
+  // goes out, however late this process looks at the line (a busy host), when its timing
+  // could no longer tell it from the answer.
+  Result WaitQuiet();
   void Trace(TraceEvent::Kind kind, std::span<const std::uint8_t> bytes);
   // The next whole frame off the front of buffer_, bytes that start none dropped (traced);
   // nullopt when what is left is not a whole frame yet.
@@ -144,6 +150,7 @@ class RtuClient {
   codec::EchoKnowledge echo_;
   std::uint32_t sentTick_ = 0;   // when the last request went out
   std::uint64_t requestUs_ = 0;  // its line time
+  bool extraTraffic_ = false;    // a frame or bytes besides the answers were seen (WaitQuiet)
   // Tries of one request whose replies may still come: the last try went out at sentTick,
   // each reply is waited for up to twice the time-out after its try.
   struct LateWindow {

@@ -303,6 +303,38 @@ TEST_F(RtuClientTest, ASecondCopyOfAReplyDoesNotLandOnTheNextRegister) {
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), client::TraceEvent::Kind::Early), kinds.end());
 }
 
+// The same module on a busy host, which looks at the line only some time after each request
+// went out, when the second copy of the last reply is complete and could have been the answer
+// by its timing. Once the line has shown a second copy, each request waits for the line to go
+// quiet first: the copy is gone before the request, and each register gets its own value.
+TEST_F(RtuClientTest, OnABusyHostASecondCopyOfAReplyIsGoneBeforeTheNextRequest) {
+  Answer([this](std::size_t, const Bytes& r) {
+    const Bytes reply = WithCrc("01 03 02 00 " + std::string(1, "0123456789ABCDEF"[r[3] / 16]) +
+                                std::string(1, "0123456789ABCDEF"[r[3] % 16]));
+    peer->Send(reply);
+    peer->SendAfter(4, reply);
+    return Bytes{};
+  });
+  EXPECT_EQ(rtu.Read(1, 0x0000).Value(), 0x0000);
+  EXPECT_EQ(rtu.Read(1, 0x0001).Value(), 0x0001);  // the copy of the first reply came early
+  std::uint16_t address = 2;
+  for (const std::uint64_t busyMs : {0u, 12u, 14u, 16u, 18u, 20u, 25u, 40u}) {
+    SCOPED_TRACE(busyMs);
+    const Bytes request = client::ReadRequest(1, address);
+    ASSERT_TRUE(rtu.Send(request).Ok());
+    time.AdvanceBy(busyMs);
+    const auto result = rtu.Await(request, rtu.TimeoutMs(request));
+    // Looked at later still, the answer's own copy is in beside it: two answers, no value.
+    if (busyMs >= 20 && result.outcome == Outcome::Ambiguous) {
+      ++address;
+      continue;
+    }
+    ASSERT_EQ(result.outcome, Outcome::Ok);
+    EXPECT_EQ(result.Value(), address);
+    ++address;
+  }
+}
+
 // An automatic frame already under way when the request went out looks like a one-register
 // reply, but is complete before an answer could be.
 TEST_F(RtuClientTest, AFrameUnderWayWhenTheRequestWentOutIsNotItsAnswer) {
