@@ -13,9 +13,11 @@
 //   tw17_program_driver.exe --demo COMn           opens COMn and presses a few read buttons,
 //                                                 leaving the window open (for screenshots)
 //   tw17_program_driver.exe --statistics          after --demo: opens 通讯统计 from the
-//                                                 system menu and leaves it open
+//                                                 system menu, leaves it open beside the
+//                                                 window and prints "X Y WIDTH HEIGHT" of both
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -171,8 +173,20 @@ int Statistics() {
   if (main == nullptr) return 1;
   using ui_win32::Win32MainWindow;
   PostMessageW(main, WM_SYSCOMMAND, Win32MainWindow::SystemMenuId(window::MenuCommand::Statistics), 0);
-  if (ToolWindow(L"通讯统计") == nullptr) return 1;
+  HWND stats = ToolWindow(L"通讯统计");
+  if (stats == nullptr) return 1;
+  // Side by side at the screen's left; moved, Wine's virtual desktop also draws a window it
+  // first showed over its owner.
+  RECT m{};
+  GetWindowRect(main, &m);
+  SetWindowPos(main, nullptr, 8, 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT s{};
+  GetWindowRect(stats, &s);
+  const LONG right = 8 + (m.right - m.left) + 8;
+  SetWindowPos(stats, nullptr, right, 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));  // a refresh of its rows
+  std::printf("%d %d %ld %ld\n", 8, 8, right + (s.right - s.left) - 8,
+              std::max(m.bottom - m.top, s.bottom - s.top));
   return 0;
 }
 
