@@ -338,7 +338,9 @@ bool RtuClient::AwaitAnswer(const Bytes& request, std::uint32_t start, std::uint
 bool RtuClient::TooEarly(std::size_t frameBytes) const {
   // The request leaves the line, the module turns round, its answer crosses the line: a frame
   // complete before then began before any answer could (an automatic frame, a late or second
-  // reply under way). One millisecond of slack for the ticks' rounding.
+  // reply under way). One millisecond of slack for the ticks' rounding. A link that pairs
+  // replies with requests (Modbus TCP) needs no such guess, and its gateway may answer at once.
+  if (port_.Library().RepliesPaired(port_.Number())) return false;
   const std::uint64_t us = requestUs_ + LineTimeUs(frameBytes, port_.CurrentLine());
   const auto earliest = static_cast<std::uint32_t>(us / 1000);
   const std::uint32_t since = clock_.Ticks() - sentTick_;

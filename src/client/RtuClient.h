@@ -14,7 +14,8 @@
 //   two time-outs after its request is beyond what the client waits for;
 // - a frame that answers must have begun after the request left the line: one complete sooner
 //   than the request's and its own line time after the send was under way before any answer
-//   could be (an automatic frame, a second or late reply) and is reported as early;
+//   could be (an automatic frame, a second or late reply) and is reported as early, except on a
+//   link that pairs replies with requests itself (SerialLibrary::RepliesPaired, Modbus TCP);
 // - a copy of the request is the echo or, for a write, maybe its answer (codec/ReplyMatch.h).
 //   Before its first write the client learns whether the line echoes from a read of the
 //   station address (when no read has shown it yet), and does not send a write to a module

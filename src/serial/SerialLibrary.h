@@ -140,6 +140,10 @@ class SerialLibrary {
   // device server set up at the server): sio_ioctl then only tells the library the line's rate
   // for its timing, and a detection has just that one rate to try.
   virtual bool FixedLine(int port) const { (void)port; return false; }
+  // True when the link itself pairs each reply with its request (a Modbus TCP gateway's
+  // transaction IDs): a reply can then come at once, however long its line time, and cannot be
+  // an automatic frame or another request's reply.
+  virtual bool RepliesPaired(int port) const { (void)port; return false; }
   // Told the bytes of a network link in its own framing; a library without such links ignores
   // it. An empty function stops the telling.
   virtual void SetLinkTrace(LinkTrace trace) { (void)trace; }

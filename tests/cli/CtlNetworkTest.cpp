@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "CtlProcess.h"
 #include "Rfc2217Server.h"
@@ -50,6 +51,7 @@ class SilentServer {
   }
   ~SilentServer() { close(fd_); }
   std::uint16_t Port() const { return port_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -120,6 +122,47 @@ TEST_F(CtlNetwork, AGatewaysException0BIsShownInPlainWords) {
   const CtlResult r = Ctl({"read", "temperature", "--port", sim.SlavePath(), "--station", "1"}, "");
   EXPECT_EQ(r.status, kExitFailed);
   EXPECT_THAT(r.out + r.err, HasSubstr("gateway target device failed to respond"));
+}
+
+// A gateway that answers every request at once with an exception of its own: the module's
+// line is never reached (0x0A, no path to it).
+class InstantGateway {
+ public:
+  explicit InstantGateway(std::uint8_t code) : code_(code) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~InstantGateway() {
+    shutdown(listener_.fd(), SHUT_RDWR);
+    thread_.join();
+  }
+  std::uint16_t Port() const { return listener_.Port(); }
+
+ private:
+  void Serve() {
+    const int conn = accept(listener_.fd(), nullptr, nullptr);
+    if (conn < 0) return;
+    std::uint8_t request[260];
+    ssize_t n = 0;
+    while ((n = recv(conn, request, sizeof request, 0)) >= 8) {
+      const std::uint8_t reply[] = {request[0], request[1], 0, 0, 0, 3, request[6],
+                                    static_cast<std::uint8_t>(request[7] | 0x80), code_};
+      if (send(conn, reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
+    }
+    close(conn);
+  }
+
+  SilentServer listener_;
+  std::uint8_t code_;
+  std::thread thread_;
+};
+
+TEST_F(CtlNetwork, AGatewaysAnswerAtOnceIsTakenAndItsException0AShownInWords) {
+  InstantGateway gateway(0x0A);
+  const std::string address = "modbus-tcp://127.0.0.1:" + std::to_string(gateway.Port());
+  const CtlResult r = Ctl({"read", "temperature", "--port", address, "--trace"}, "", 15000);
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_THAT(r.out + r.err, HasSubstr("gateway path unavailable"));
+  EXPECT_THAT(r.err, Not(HasSubstr("early")));
 }
 
 TEST_F(CtlNetwork, ADetectionOverAFixedLineTriesItsOneRateAndSaysSo) {

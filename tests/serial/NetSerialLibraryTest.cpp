@@ -1,74 +1,25 @@
-// NetSerialLibrary against real sockets on this host: a listener the test accepts on, so the
-// far end does exactly what a test needs (answers, stays silent, hangs up).
+// NetSerialLibrary against real sockets on this host (POSIX sockets, or Winsock under Wine): a
+// listener the test accepts on, so the far end does exactly what a test needs (answers, stays
+// silent, hangs up).
 #include "serial/net/NetSerialLibrary.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "serial/Global.h"
 #include "serial/SystemSerialLibrary.h"
+#include "support/TcpFarEnd.h"
 
 namespace serial::net {
 namespace {
 
 using codec::Bytes;
+using FarEnd = testsupport::TcpFarEnd;
 
 Bytes Hex(const char* text) { return *codec::GetByteArrForHexString(text, " "); }
-
-// A listening socket on 127.0.0.1 and the one connection accepted from it.
-class FarEnd {
- public:
-  FarEnd() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), size), 0);
-    EXPECT_EQ(::listen(listener_, 4), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-    port_ = ntohs(a.sin_port);
-  }
-  ~FarEnd() {
-    Hangup();
-    ::close(listener_);
-  }
-  std::uint16_t Port() const { return port_; }
-  bool Accept() {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 2000) != 1) return false;
-    peer_ = ::accept(listener_, nullptr, nullptr);
-    return peer_ >= 0;
-  }
-  void Send(const Bytes& bytes) { ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
-  // What arrived within a short wait.
-  Bytes Received() {
-    Bytes got;
-    pollfd p{peer_, POLLIN, 0};
-    while (::poll(&p, 1, 200) == 1) {
-      std::uint8_t chunk[256];
-      const ssize_t n = ::recv(peer_, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      got.insert(got.end(), chunk, chunk + n);
-    }
-    return got;
-  }
-  void Hangup() {
-    if (peer_ >= 0) ::close(peer_);
-    peer_ = -1;
-  }
-
- private:
-  int listener_ = -1;
-  int peer_ = -1;
-  std::uint16_t port_ = 0;
-};
 
 NetAddress At(LinkKind kind, std::uint16_t port, std::optional<std::uint8_t> unit = std::nullopt) {
   return NetAddress{kind, "127.0.0.1", port, unit};
@@ -102,7 +53,7 @@ TEST(NetSerialLibrary, RtuOverTcpPassesTheBytesBothWaysAndKeepsTheToolsRate) {
   EXPECT_EQ(far.Received(), kRequest);
   std::uint8_t none[8];
   EXPECT_EQ(lib.sio_read(5, none, sizeof none), 0);  // nothing waiting: at once
-  far.Send(kReply);
+  ASSERT_TRUE(far.Send(kReply));
   EXPECT_EQ(ReadFor(lib, 5, 1000), kReply);
   const std::string address = "tcp://127.0.0.1:" + std::to_string(far.Port());
   EXPECT_EQ(lib.ListPorts(), (std::vector<PortListing>{{5, address, address, address, false}}));
@@ -118,8 +69,8 @@ TEST(NetSerialLibrary, ModbusTcpWrapsRequestsAndHandsBackRtuReplies) {
   ASSERT_TRUE(far.Accept());
   EXPECT_EQ(lib.sio_write(2, kRequest.data(), static_cast<int>(kRequest.size())), 8);
   EXPECT_EQ(far.Received(), Hex("00 01 00 00 00 06 01 03 00 00 00 01"));
-  far.Send(Hex("00 09 00 00 00 05 01 03 02 12 34"));  // another master's transaction
-  far.Send(Hex("00 01 00 00 00 05 01 03 02 00 FA"));
+  ASSERT_TRUE(far.Send(Hex("00 09 00 00 00 05 01 03 02 12 34")));  // another master's transaction
+  ASSERT_TRUE(far.Send(Hex("00 01 00 00 00 05 01 03 02 00 FA")));
   EXPECT_EQ(ReadFor(lib, 2, 1000), kReply);
   EXPECT_THAT(traced, ::testing::ElementsAre("mbap tx", "mbap dropped (not our transaction)", "mbap rx"));
 }
@@ -141,7 +92,7 @@ TEST(NetSerialLibrary, ADroppedConnectionIsAVanishedPortUntilOpenedAgain) {
   ASSERT_EQ(lib.sio_open(1), 0);
   ASSERT_TRUE(far.Accept());
   EXPECT_EQ(lib.sio_write(1, kRequest.data(), 8), 8);
-  far.Send(Hex("01 03 02"));  // half a reply, then the server goes
+  ASSERT_TRUE(far.Send(Hex("01 03 02")));  // half a reply, then the server goes
   far.Hangup();
   int last = 0;
   EXPECT_EQ(ReadFor(lib, 1, 1000, &last), Hex("01 03 02"));  // what came is still the tool's
@@ -158,11 +109,7 @@ TEST(NetSerialLibrary, ADroppedConnectionIsAVanishedPortUntilOpenedAgain) {
 }
 
 TEST(NetSerialLibrary, OpenFailuresSayWhy) {
-  std::uint16_t closedPort = 0;
-  {
-    FarEnd gone;  // a port nobody listens on once it is closed
-    closedPort = gone.Port();
-  }
+  const std::uint16_t closedPort = FarEnd::UnusedPort();
   NetSerialLibrary lib({{1, At(LinkKind::RtuOverTcp, closedPort)},
                         {2, NetAddress{LinkKind::ModbusTcp, "no-such-host.invalid", 502, std::nullopt}}},
                        nullptr, 1000);
@@ -176,6 +123,19 @@ TEST(NetSerialLibrary, OpenFailuresSayWhy) {
   std::uint8_t b = 0;
   EXPECT_EQ(lib.sio_write(1, &b, 1), kSioBadPort);
   EXPECT_EQ(lib.sio_open(3), kSioBadPort);  // not mapped, no inner library
+}
+
+// A server whose connection queue is full leaves the connect unanswered: the open gives up at
+// its time-out and says so.
+TEST(NetSerialLibrary, AConnectionNotAnsweredEndsAtTheConnectTimeOut) {
+  FarEnd far(0);  // holds one connection, never accepted
+  NetSerialLibrary lib({{1, At(LinkKind::RtuOverTcp, far.Port())}, {2, At(LinkKind::RtuOverTcp, far.Port())}},
+                       nullptr, 300);
+  ASSERT_EQ(lib.sio_open(1), 0);
+  EXPECT_EQ(lib.sio_open(2), kSioOpenFailed);
+  EXPECT_EQ(lib.LastOpenFailure().cause, OpenCause::NoConnection);
+  EXPECT_THAT(lib.LastOpenFailure().detail,
+              ::testing::HasSubstr("no connection to 127.0.0.1:" + std::to_string(far.Port()) + " within 300 ms"));
 }
 
 // The inner library keeps every number that has no network address.
@@ -270,22 +230,55 @@ namespace {
 TEST(NetSerialLibrary, TheProgramsLibraryServesTheVariablesAddresses) {
   FarEnd far;
   const std::string address = "modbus-tcp://127.0.0.1:" + std::to_string(far.Port()) + "#3";
-  // The program's library reads the variable at every listing.
+  // The program's library reads the variable when it is made (Windows) or at every listing.
   struct Variable {
-    explicit Variable(const std::string& value) { ::setenv("TW17_SERIAL_PORTS", value.c_str(), 1); }
-    ~Variable() { ::unsetenv("TW17_SERIAL_PORTS"); }
-  } variable("5=" + address + ",6=tcp://nohost");
+    explicit Variable(const std::string& value) { Set(value.c_str()); }
+    ~Variable() { Set(nullptr); }
+    static void Set(const char* value) {
+#if defined(_WIN32)
+      _putenv_s("TW17_SERIAL_PORTS", value != nullptr ? value : "");
+#else
+      if (value != nullptr) {
+        ::setenv("TW17_SERIAL_PORTS", value, 1);
+      } else {
+        ::unsetenv("TW17_SERIAL_PORTS");
+      }
+#endif
+    }
+  } variable("90=" + address + ",91=tcp://nohost");
   const std::unique_ptr<SerialLibrary> system = MakeSystemSerialLibrary();
   const std::vector<PortListing> listed = system->ListPorts();
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].number, 5);
-  EXPECT_EQ(listed[0].description, address);
-  EXPECT_EQ(system->MapProblems(), (std::vector<MapProblem>{{"6=tcp://nohost", EntryFault::BadPath}}));
-  EXPECT_TRUE(system->FixedLine(5));
-  ASSERT_EQ(system->sio_open(5), 0);
+  const auto at = std::find_if(listed.begin(), listed.end(), [](const PortListing& p) { return p.number == 90; });
+  ASSERT_NE(at, listed.end());
+  EXPECT_EQ(at->description, address);
+  EXPECT_FALSE(at->device);
+  EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const PortListing& p) { return !p.device; }), 1);
+  EXPECT_EQ(system->MapProblems(), (std::vector<MapProblem>{{"91=tcp://nohost", EntryFault::BadPath}}));
+  EXPECT_TRUE(system->FixedLine(90));
+  ASSERT_EQ(system->sio_open(90), 0);
   ASSERT_TRUE(far.Accept());
-  EXPECT_EQ(system->sio_write(5, kRequest.data(), 8), 8);
+  EXPECT_EQ(system->sio_write(90, kRequest.data(), 8), 8);
   EXPECT_EQ(far.Received(), Hex("00 01 00 00 00 06 03 03 00 00 00 01"));
+}
+
+// A --port address on the program's library gets a number no port has and is served there.
+TEST(NetSerialLibrary, TheProgramsLibraryServesAnAddressItIsGiven) {
+  FarEnd far;
+  const std::unique_ptr<SerialLibrary> system = MakeSystemSerialLibrary();
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(far.Port());
+  const std::optional<int> number = system->ResolvePort(address);
+  ASSERT_TRUE(number);
+  EXPECT_EQ(system->ResolvePort(address), number);
+  const std::vector<PortListing> listed = system->ListPorts();
+  EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const PortListing& p) { return p.number == *number; }), 1);
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PortListing& p) {
+    return p.number == *number && p.path == address && !p.device;
+  }));
+  ASSERT_EQ(system->sio_open(*number), 0);
+  ASSERT_TRUE(far.Accept());
+  EXPECT_EQ(system->sio_write(*number, kRequest.data(), 8), 8);
+  EXPECT_EQ(far.Received(), kRequest);
+  EXPECT_EQ(system->sio_close(*number), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Network ports the window's settings name (NetworkPorts): listed beside the local ports with
 // their address as the tip, a malformed entry told in the monitor box and not listed, and a
-// port that does not connect says why. POSIX, where the network links are built.
-#if !defined(_WIN32)
+// port that does not connect says why; a port opened over tcp:// to a far end on this host
+// reads the module's answer. The same on Windows (Winsock, under Wine).
 #include "ModelFixture.h"
+#include "codec/FrameCodec.h"
 #include "serial/net/NetSerialLibrary.h"
+#include "support/TcpFarEnd.h"
 #include "window/PortList.h"
 
 namespace windowtest {
@@ -51,6 +53,67 @@ TEST_F(NetworkPortsTest, ANetworkPortThatDoesNotConnectSaysWhy) {
   EXPECT_NE(Monitor().find("tcp://no-such-host.invalid:4001: 未知主机"), std::string::npos) << Monitor();
 }
 
+TEST_F(NetworkPortsTest, APortOpenedOverTcpReadsTheModulesAnswer) {
+  testsupport::TcpFarEnd far;
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(far.Port());
+  store.SetConfig("NetworkPorts", "5=" + address);
+  StartNetwork();
+  window->SetText("Slaveaddr", "1");
+  Open(0, "9600");
+  ASSERT_TRUE(window->oComm()->PortOpen()) << Monitor();
+  ASSERT_TRUE(far.Accept());
+  Click("Command8");
+  const codec::Bytes request = far.Received();
+  ASSERT_EQ(request.size(), 8u);
+  EXPECT_EQ(request[0], 0x01);
+  EXPECT_EQ(request[1], 0x03);
+  codec::Bytes reply = {0x01, 0x03, 0x02, 0x00, 0xFD};
+  codec::AppendCRC(reply);
+  ASSERT_TRUE(far.Send(reply));
+  time.AdvanceBy(1000);
+  EXPECT_EQ(window->Text("TC"), "25.3") << Monitor();
+
+  // The server goes: a vanished port, as an unplugged adapter.
+  far.Hangup();
+  time.AdvanceBy(100);
+  EXPECT_FALSE(window->oComm()->PortOpen());
+  EXPECT_NE(Monitor().find("串口已断开"), std::string::npos) << Monitor();
+}
+
+// A gateway that could not reach the module answers with an exception of its own; the monitor
+// box tells it in words.
+TEST_F(NetworkPortsTest, AGatewaysOwnExceptionsAreShownInWords) {
+  const struct {
+    std::uint8_t code;
+    const char* words;
+  } kCases[] = {{0x0B, "网关目标设备无应答"}, {0x0A, "网关无法连通串口线路"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.words);
+    testsupport::TcpFarEnd far;
+    store.SetConfig("NetworkPorts", "6=modbus-tcp://127.0.0.1:" + std::to_string(far.Port()));
+    StartNetwork();
+    window->SetText("Slaveaddr", "1");
+    Open(0, "9600");
+    ASSERT_TRUE(window->oComm()->PortOpen()) << Monitor();
+    ASSERT_TRUE(far.Accept());
+    Click("Command8");
+    const codec::Bytes request = far.Received();  // MBAP: transaction, protocol, length, unit, PDU
+    ASSERT_EQ(request.size(), 12u);
+    ASSERT_TRUE(far.Send({request[0], request[1], 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, c.code}));
+    time.AdvanceBy(1000);
+    EXPECT_NE(Monitor().find(c.words), std::string::npos) << Monitor();
+    window.reset();
+  }
+}
+
+TEST_F(NetworkPortsTest, ARefusedConnectionSaysSoAndOpensNothing) {
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(testsupport::TcpFarEnd::UnusedPort());
+  store.SetConfig("NetworkPorts", "4=" + address);
+  StartNetwork();
+  Open(0, "9600");
+  EXPECT_FALSE(window->oComm()->PortOpen());
+  EXPECT_NE(Monitor().find(address + ": 连接被拒绝 (该端口无服务)"), std::string::npos) << Monitor();
+}
+
 }  // namespace
 }  // namespace windowtest
-#endif

@@ -103,12 +103,18 @@ std::optional<int> NetSerialLibrary::ResolvePort(std::string_view text) {
     }
     if (inner_) {
       // The inner map keeps the number, so that a later listing still has it.
-      const std::optional<int> number = inner_->ResolvePort(address->Text());
-      if (number) ports_[*number] = *address;
-      return number;
+      if (const std::optional<int> number = inner_->ResolvePort(address->Text())) {
+        ports_[*number] = *address;
+        return number;
+      }
     }
+    // An inner library without a map (Windows: port n is COMn) leaves the number to this one:
+    // the first that neither it lists nor a link has.
+    std::vector<PortListing> listed = inner_ ? Refresh() : std::vector<PortListing>{};
     for (int number = 1; number <= 100; ++number) {
-      if (ports_.count(number) == 0) {
+      const bool taken = ports_.count(number) != 0 || bad_.count(number) != 0 ||
+                         std::any_of(listed.begin(), listed.end(), [number](const PortListing& p) { return p.number == number; });
+      if (!taken) {
         ports_[number] = *address;
         return number;
       }
@@ -441,6 +447,12 @@ int NetSerialLibrary::sio_write(int port, const std::uint8_t* data, int count) {
   link->framing->FromTool(bytes, wire);
   if (!Send(*link, wire)) return kSioDeviceGone;
   return count;
+}
+
+bool NetSerialLibrary::RepliesPaired(int port) const {
+  const auto address = ports_.find(port);
+  if (address == ports_.end()) return inner_ && !IsNetworkPort(port) && inner_->RepliesPaired(port);
+  return address->second.kind == LinkKind::ModbusTcp;
 }
 
 bool NetSerialLibrary::FixedLine(int port) const {

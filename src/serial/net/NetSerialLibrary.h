@@ -2,7 +2,8 @@
 // library that keeps every other number: a port whose number has a network address is served
 // here, any other goes to the inner library unchanged. The network ports are those given at
 // construction plus the inner library's listed entries whose path is a link address (its map
-// from TW17_SERIAL_PORTS, or a --port address it was asked to resolve); they are listed with
+// from TW17_SERIAL_PORTS, or a --port address it was asked to resolve; an inner library that
+// keeps no map, Windows', leaves a --port address the first number free); they are listed with
 // device == false and their address as the description. A malformed address is not listed: it
 // is reported among MapProblems (BadPath) and its number fails to open with BadAddress.
 //
@@ -81,6 +82,8 @@ class NetSerialLibrary final : public SerialLibrary {
   OpenFailure LastOpenFailure() const override;
   // Whether the far line's settings stay the server's (tcp://, modbus-tcp://).
   bool FixedLine(int port) const override;
+  // Over modbus-tcp:// (a gateway answers its own exceptions, 0x0A, at once).
+  bool RepliesPaired(int port) const override;
   // Told what a network link sends and receives in its own framing (MBAP, Telnet).
   void SetLinkTrace(LinkTrace trace) override;
   void AddLinks(std::string_view entries) override;

@@ -1,11 +1,13 @@
-// One TCP connection to a serial device server or gateway (POSIX sockets), for the network
-// ports of NetSerialLibrary: connected within a time-out, then non-blocking. Keep-alive probes
-// find a far end that vanished without a word (a pulled cable, a server switched off) within
-// about 15 s of silence; Nagle is off, so a request leaves at once. Owns its descriptor.
+// One TCP connection to a serial device server or gateway, for the network ports of
+// NetSerialLibrary: connected within a time-out, then non-blocking, with keep-alive probes that
+// find a far end gone without a word and Nagle off. The same on every system; the system calls
+// beneath are serial/net/Sockets.h's. Owns its socket.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "serial/net/Sockets.h"
 
 namespace serial::net {
 
@@ -25,7 +27,7 @@ class TcpConnection {
   bool Connect(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs,
                ConnectFailure& failure, std::string& why);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return socket_ != sockets::kNoSocket; }
 
   // Returns at once: bytes read (> 0), 0 when none wait, -1 when the far end closed or the
   // connection failed.
@@ -37,7 +39,7 @@ class TcpConnection {
   int Write(const std::uint8_t* data, int count, std::uint32_t timeoutMs);
 
  private:
-  int fd_ = -1;
+  sockets::Handle socket_ = sockets::kNoSocket;
 };
 
 }  // namespace serial::net

@@ -1,7 +1,10 @@
 #include "serial/win32/Win32SerialLibrary.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <vector>
+
+#include "serial/net/NetSerialLibrary.h"
 
 #include "serial/win32/DcbSettings.h"  // <windows.h>, which <setupapi.h> needs first
 
@@ -348,7 +351,13 @@ std::optional<int> Win32SerialLibrary::ResolvePort(std::string_view text) {
 }
 
 std::unique_ptr<SerialLibrary> MakeSystemSerialLibrary() {
-  return std::make_unique<Win32SerialLibrary>();
+  auto library = std::make_unique<net::NetSerialLibrary>(std::map<int, net::NetAddress>{},
+                                                         std::make_unique<Win32SerialLibrary>());
+  // The COM ports are the system's; the variable can only add network ports beside them.
+  if (const char* entries = std::getenv("TW17_SERIAL_PORTS"); entries != nullptr && *entries != '\0') {
+    library->AddLinks(entries);
+  }
+  return library;
 }
 
 }  // namespace serial

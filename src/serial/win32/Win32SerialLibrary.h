@@ -36,7 +36,8 @@
 //
 // Not thread-safe: one caller, as cComm on the UI thread. Owns the handles it opens; the
 // destructor closes every port still open. On Windows, MakeSystemSerialLibrary
-// (serial/SystemSerialLibrary.h) gives one of these.
+// (serial/SystemSerialLibrary.h) gives one of these behind the network links (serial/net),
+// which take the link entries of TW17_SERIAL_PORTS.
 #pragma once
 
 #include <cstdint>
