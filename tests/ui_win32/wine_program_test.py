@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""tw17.exe itself under Wine against tw17-sim on a pseudo-terminal mapped to a COM port.
+"""tw17.exe itself under Wine against tw17-sim on a pseudo-terminal mapped to a COM port, or
+over a network link.
 
 Starts the native tw17-sim, links the Wine prefix's dosdevices/com5 to its terminal (COM5:
 Wine relinks com1 to com4 whenever its server starts), removes the stored choices, starts
 tw17.exe, and runs tw17_program_driver.exe (tests/ui_win32/ProgramDriver.cpp) beside it, which
 opens COM5 through the window, presses every visible read button, checks the values, sets one
-and reads it back, and closes the window. Run by scripts/test-windows with:
+and reads it back, and closes the window.
+
+With an argument, tcp or modbus-tcp, the simulator serves that link on the loopback instead
+(--tcp 0, --modbus-tcp 0) and tw17.exe is started with TW17_SERIAL_PORTS naming its address
+as COM6, a network port over Winsock; the driver does the same through COM6, and the command
+line checks (the same either way) are left out. Run by scripts/test-windows with:
 
   WINEPREFIX      the prefix (its wineserver already running, null graphics driver)
   TW17_EXE        tw17.exe          TW17_DRIVER   tw17_program_driver.exe
@@ -26,15 +32,19 @@ DRIVER = os.environ["TW17_DRIVER"]
 SIM = os.environ["TW17_SIM"]
 LOGS = os.environ.get("TW17_LOGS", ".")
 PORT = 5
+NETWORK_PORT = 6
+LINKS = {"tcp": "--tcp", "modbus-tcp": "--modbus-tcp"}
 
 
-def main():
+def main(link=None):
     # The simulator writes its log through a descriptor of its own; reading it through another
     # one leaves the writer's file position alone (a shared one, moved back by a seek, would
     # let later lines overwrite the first).
-    sim_log_path = os.path.join(LOGS, "program-sim.log")
+    name = "program-" + link if link else "program"  # the logs' names
+    sim_log_path = os.path.join(LOGS, name + "-sim.log")
     sim_log = open(sim_log_path, "w")
-    sim = subprocess.Popen([SIM], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=sim_log,
+    sim_args = [LINKS[link], "0"] if link else []
+    sim = subprocess.Popen([SIM, *sim_args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=sim_log,
                            text=True)
     tool = None
     try:
@@ -46,14 +56,22 @@ def main():
                 found = re.search(r"hardware ID (\d+)", reading.read())
             hardware_id = found.group(1) if found else None
             time.sleep(0.05)
-        if not terminal.startswith("/dev/") or hardware_id is None:
+        expected = link + "://" if link else "/dev/"
+        if not terminal.startswith(expected) or hardware_id is None:
             print("tw17-sim did not start: %r" % terminal)
             print("wine-program: 0 passed, 1 failed")
             return 1
-        link = os.path.join(PREFIX, "dosdevices", "com%d" % PORT)
-        if os.path.lexists(link):
-            os.unlink(link)
-        os.symlink(terminal, link)
+        tool_env = dict(os.environ)
+        tool_env.pop("TW17_SERIAL_PORTS", None)
+        if link:
+            port = NETWORK_PORT
+            tool_env["TW17_SERIAL_PORTS"] = "%d=%s" % (port, terminal)
+        else:
+            port = PORT
+            com = os.path.join(PREFIX, "dosdevices", "com%d" % port)
+            if os.path.lexists(com):
+                os.unlink(com)
+            os.symlink(terminal, com)
         subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\tw17", "/f"],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
@@ -63,8 +81,9 @@ def main():
         version = subprocess.run([SIM, "--version"], capture_output=True, text=True,
                                  check=True).stdout.split()[1]
         cli_checks = []
-        for args, status, text in ((["--version"], 0, "tw17 %s\n" % version),
-                                   (["--bogus"], 2, "tw17: unknown option '--bogus'")):
+        for args, status, text in () if link else (
+                (["--version"], 0, "tw17 %s\n" % version),
+                (["--bogus"], 2, "tw17: unknown option '--bogus'")):
             out_path = os.path.join(LOGS, "program-cli.log")
             with open(out_path, "w") as out:
                 rc = subprocess.run(["wine", EXE] + args, stdin=subprocess.DEVNULL, stdout=out,
@@ -75,11 +94,11 @@ def main():
 
         started = time.time()
         tool = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL,
-                                stdout=open(os.path.join(LOGS, "program-tw17.log"), "w"),
-                                stderr=subprocess.STDOUT)
-        driver_log = os.path.join(LOGS, "program-driver.log")
+                                stdout=open(os.path.join(LOGS, name + "-tw17.log"), "w"),
+                                stderr=subprocess.STDOUT, env=tool_env)
+        driver_log = os.path.join(LOGS, name + "-driver.log")
         with open(driver_log, "w") as out:
-            rc = subprocess.run(["wine", DRIVER, "COM%d" % PORT, hardware_id],
+            rc = subprocess.run(["wine", DRIVER, "COM%d" % port, hardware_id],
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                                 timeout=180, check=False).returncode
         try:
@@ -116,4 +135,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1] not in LINKS):
+        print("usage: wine_program_test.py [%s]" % "|".join(LINKS), file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1] if len(sys.argv) == 2 else None))

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """tw17ctl.exe under Wine against the real tw17-sim, whose pseudo-terminal is mapped to COM5
-of the Wine prefix (dosdevices/com5 links to the pty's slave).
+of the Wine prefix (dosdevices/com5 links to the pty's slave), and over the network links
+(Winsock) to tw17-sim --tcp and --modbus-tcp on this host's loopback, and to python3-serial's
+RFC 2217 server in front of the simulator's pty.
 
 Run by scripts/test-windows with:
 
@@ -16,9 +18,11 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -29,6 +33,11 @@ WINE = os.environ.get("TW17_WINE", "wine")
 DOSDEVICES = os.path.join(PREFIX, "dosdevices")
 PORT = 5
 RUN_TIMEOUT_S = 60.0
+# python3-serial's RFC 2217 server example in front of a pty, the independent far end of the
+# rfc2217:// test (the Linux tests use it the same way).
+RFC2217_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim",
+                              "rfc2217_pty_server.py")
+RFC2217_EXAMPLE = "/usr/share/doc/python3-serial/examples/rfc2217_server.py"
 
 
 def com_link(number):
@@ -36,7 +45,8 @@ def com_link(number):
 
 
 class Sim:
-    """One tw17-sim; its slave is COM5 of the prefix while it runs."""
+    """One tw17-sim; its slave is COM5 of the prefix while it runs. Served over a network link
+    (--tcp 0, --modbus-tcp 0) it maps nothing, and slave is the address it prints."""
 
     def __init__(self, *args):
         self.log = tempfile.TemporaryFile()
@@ -45,14 +55,16 @@ class Sim:
         self.slave = self.proc.stdout.readline().decode().strip()
         if not self.slave:
             raise AssertionError("tw17-sim printed no terminal")
-        link = com_link(PORT)
-        if os.path.lexists(link):
-            os.unlink(link)
-        os.symlink(self.slave, link)
+        self.mapped = "://" not in self.slave
+        if self.mapped:
+            link = com_link(PORT)
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(self.slave, link)
 
     def close(self):
         link = com_link(PORT)
-        if os.path.lexists(link):
+        if self.mapped and os.path.lexists(link):
             os.unlink(link)
         self.proc.terminate()
         try:
@@ -64,9 +76,13 @@ class Sim:
         self.log.close()
 
 
-def ctl(*args):
+def ctl(*args, ports=None):
+    env = dict(os.environ)
+    env.pop("TW17_SERIAL_PORTS", None)
+    if ports is not None:
+        env["TW17_SERIAL_PORTS"] = ports
     done = subprocess.run([WINE, CTL, *args], stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=RUN_TIMEOUT_S)
+                          timeout=RUN_TIMEOUT_S, env=env)
     return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), \
         done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
 
@@ -142,6 +158,134 @@ class WineCtlTest(unittest.TestCase):
         lines = out.splitlines()
         self.assertGreaterEqual(len(lines), 4)
         self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  temperature=")
+
+
+class Gateway:
+    """A Modbus TCP gateway on 127.0.0.1 that answers every request with one exception of its
+    own (0x0A, 0x0B): the module behind it is never reached."""
+
+    def __init__(self, code):
+        self.code = code
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                conn.settimeout(10)
+                try:
+                    while True:
+                        request = conn.recv(260)
+                        if len(request) < 8:
+                            break
+                        conn.sendall(request[0:2] + bytes([0, 0, 0, 3, request[6],
+                                                          request[7] | 0x80, self.code]))
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.close()
+
+
+class WineCtlNetworkTest(unittest.TestCase):
+    """tw17ctl.exe over Winsock: the same links as the Linux program."""
+
+    def sim(self, *args):
+        sim = Sim(*args)
+        self.addCleanup(sim.close)
+        return sim
+
+    def test_read_all_over_each_kind_of_link(self):
+        for kind in ("--tcp", "--modbus-tcp"):
+            with self.subTest(kind):
+                sim = self.sim(kind, "0")
+                rc, out, err = ctl("read", "all", "--port", sim.slave)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(out.count("\n"), 21, out)
+                self.assertIn("baud                      波特率                       9600\n", out)
+
+    def test_the_variable_names_a_network_port_beside_the_com_ports(self):
+        sim = self.sim("--modbus-tcp", "0")
+        rc, out, err = ctl("ports", ports="77=" + sim.slave)
+        self.assertEqual(rc, 0, err)
+        self.assertRegex(out, r"(?m)^COM77 .*" + re.escape(sim.slave))
+        rc, out, err = ctl("write", "sensor_correction=-0.5", "--port", "COM77",
+                           ports="77=" + sim.slave)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("-0.5  written, verified", out)
+
+    def test_a_refused_connection_says_so_and_sends_nothing(self):
+        closed = socket.create_server(("127.0.0.1", 0))
+        port = closed.getsockname()[1]
+        closed.close()
+        rc, out, err = ctl("read", "all", "--port", "tcp://127.0.0.1:%d" % port)
+        self.assertEqual(rc, 3, out + err)
+        self.assertIn("127.0.0.1:%d refused the connection (no server listens there)" % port, err)
+        self.assertEqual(out, "")
+
+    def test_an_unknown_host_and_a_malformed_address(self):
+        rc, _, err = ctl("read", "--port", "tcp://no-such-host.invalid:4001")
+        self.assertEqual(rc, 3, err)
+        self.assertIn("unknown host no-such-host.invalid", err)
+        rc, _, err = ctl("read", "--port", "tcp://10.0.0.7")
+        self.assertEqual(rc, 3, err)
+        self.assertIn("names no TCP port", err)
+
+    def test_a_gateways_own_exceptions_in_plain_words(self):
+        sim = self.sim("--modbus-tcp", "0", "--station", "7", "--gateway-timeout", "200")
+        rc, out, err = ctl("read", "temperature", "--port", sim.slave, "--station", "1")
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn("gateway target device failed to respond", out + err)
+        gateway = Gateway(0x0A)
+        self.addCleanup(gateway.close)
+        rc, out, err = ctl("read", "temperature", "--port", "modbus-tcp://127.0.0.1:%d" % gateway.port)
+        self.assertEqual(rc, 1, out + err)
+        self.assertIn("gateway path unavailable", out + err)
+
+    def test_over_rfc2217_the_tool_sets_the_far_line(self):
+        self.assertTrue(os.access(RFC2217_EXAMPLE, os.R_OK), "python3-serial is missing")
+        sim = self.sim("--baud", "19200")
+        probe = socket.create_server(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        server = subprocess.Popen(["/usr/bin/python3", RFC2217_SERVER, "-p", str(port), sim.slave],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        deadline = time.monotonic() + 10
+        while True:  # until the server listens
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline or server.poll() is not None:
+                    self.fail("the RFC 2217 server did not start")
+                time.sleep(0.1)
+        address = "rfc2217://127.0.0.1:%d" % port
+        # The pty takes the rate the tool asks for through the server; the module answers only
+        # at its own.
+        rc, out, err = ctl("detect", "--port", address)
+        self.assertEqual(rc, 0, out + err)
+        self.assertIn("9600 8N1: no answer", err)
+        self.assertIn("19200 8N1: station 1 answers", err)
+        rc, out, err = ctl("read", "all", "--port", address, "--baud", "19200")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.count("\n"), 21, out)
+
+    def test_a_link_lost_mid_answer_is_a_vanished_port(self):
+        sim = self.sim("--tcp", "0", "--drop-after", "3")
+        rc, out, err = ctl("read", "all", "--port", sim.slave)
+        self.assertNotEqual(rc, 0, out + err)
+        self.assertIn("gone", out + err)
+        rc, out, err = ctl("read", "hardware_id", "--port", sim.slave)
+        self.assertEqual(rc, 0, err)
 
 
 def main():
