@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "serial/net/NetSerialLibrary.h"
 #include "serial/win32/Win32SerialLibrary.h"
 #include "serial/SystemSerialLibrary.h"
 
@@ -56,10 +58,17 @@ TEST(Win32SerialLibrary, DescriptionNamesThePort) {
   EXPECT_EQ(library.PortDescription(0), "");
 }
 
-TEST(Win32SerialLibrary, FactoryGivesTheWin32Library) {
+// The program's library: the Win32 COM ports, unchanged, behind the network links.
+TEST(Win32SerialLibrary, FactoryGivesTheWin32PortsBehindTheNetworkLinks) {
+  _putenv_s("TW17_SERIAL_PORTS", "");
   const auto library = MakeSystemSerialLibrary();
   ASSERT_NE(library, nullptr);
-  EXPECT_NE(dynamic_cast<Win32SerialLibrary*>(library.get()), nullptr);
+  EXPECT_NE(dynamic_cast<net::NetSerialLibrary*>(library.get()), nullptr);
+  Win32SerialLibrary com;
+  EXPECT_EQ(library->ListPorts(), com.ListPorts());
+  EXPECT_EQ(library->sio_open(kAbsentPort), kSioOpenFailed);
+  EXPECT_EQ(library->LastOpenFailure().cause, OpenCause::Missing);
+  EXPECT_EQ(library->ResolvePort("COM7"), com.ResolvePort("COM7"));
 }
 
 }  // namespace
