@@ -1,9 +1,9 @@
 #include "device/Catalogue.h"
 
 #include <algorithm>
+#include <array>
 
 #include "codec/RtuFrames.h"
-#include "device/CommandTables.h"
 
 namespace device {
 namespace {
@@ -39,25 +39,42 @@ constexpr bool AddressesAscending() {
   return true;
 }
 
+constexpr std::size_t ReadButtonCount() {
+  std::size_t n = 0;
+  for (const auto& r : kRegisters) n += r.Readable() ? 1 : 0;
+  return n;
+}
+
+constexpr std::size_t SetButtonCount() {
+  std::size_t n = 0;
+  for (const auto& r : kRegisters) n += r.HasSetButton() ? 1 : 0;
+  return n;
+}
+
 // A read kind that repeated another, or took a kind with a meaning of its own, would send its
 // replies into the wrong field.
 constexpr bool ReadKindsDistinct() {
-  for (std::size_t i = 0; i < kReadCommands.size(); ++i) {
-    const int kind = kReadCommands[i].kind;
+  for (std::size_t i = 0; i < std::size(kRegisters); ++i) {
+    if (!kRegisters[i].Readable()) continue;
+    const int kind = kRegisters[i].read.kind;
     if (kind == kIntakeOffKind || kind == kLogOnlyKind || kind == kResetConfirmKind) return false;
-    for (std::size_t j = i + 1; j < kReadCommands.size(); ++j) {
-      if (kReadCommands[j].kind == kind) return false;
+    for (std::size_t j = i + 1; j < std::size(kRegisters); ++j) {
+      if (kRegisters[j].Readable() && kRegisters[j].read.kind == kind) return false;
     }
   }
   return true;
 }
 
+// Every read button, set button and fixed command's button, each once.
 constexpr bool ButtonsUnique() {
-  constexpr std::size_t n = kReadCommands.size() + kWriteCommands.size();
+  constexpr std::size_t n = ReadButtonCount() + SetButtonCount() + std::size(kFixedCommands);
   std::array<std::string_view, n> names{};
   std::size_t k = 0;
-  for (const auto& row : kReadCommands) names[k++] = row.button;
-  for (const auto& row : kWriteCommands) names[k++] = row.button;
+  for (const auto& r : kRegisters) {
+    if (r.Readable()) names[k++] = r.read.button;
+    if (r.HasSetButton()) names[k++] = r.write.button;
+  }
+  for (const auto& f : kFixedCommands) names[k++] = f.button;
   for (std::size_t i = 0; i < n; ++i) {
     if (names[i].empty()) return false;
     for (std::size_t j = i + 1; j < n; ++j) {
@@ -125,8 +142,7 @@ static_assert(ButtonsUnique(), "every button must have one row and a name");
 static_assert(ListsConsistent(), "a list register must be read and written as its list");
 static_assert(FixedCommandsOnCatalogueRegisters(),
               "a fixed command writes a register that has no set button, each value named once");
-static_assert(kReadCommands.size() == 21 && kWriteCommands.size() == 22 &&
-                  std::size(kFixedCommands) == 6,
+static_assert(ReadButtonCount() == 21 && SetButtonCount() == 16 && std::size(kFixedCommands) == 6,
               "the window has 21 read buttons, 16 set buttons and 6 fixed commands");
 static_assert(kUnsupportedBaudIndex >= 0 && kFallbackBaudIndex >= 0,
               "the guard of bt needs both of its entries in the baud list");

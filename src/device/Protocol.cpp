@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "codec/RtuFrames.h"
+#include "device/Decode.h"
 #include "device/NumberText.h"
 #include "device/RegisterMap.h"
 

@@ -18,7 +18,7 @@
 
 #include "DeviceRig.h"
 #include "device/CommandTables.h"
-#include "device/Decoding.h"
+#include "device/Decode.h"
 #include "device/Protocol.h"
 #include "device/RegisterMap.h"
 #include "serial/cComm.h"

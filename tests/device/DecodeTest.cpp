@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceRig.h"
-#include "device/Decoding.h"
+#include "device/Decode.h"
 
 namespace devicetest {
 namespace {
