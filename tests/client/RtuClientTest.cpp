@@ -453,7 +453,9 @@ TEST_P(ClientCampaign, NoWrongValueAndNoFalseSuccess) {
     EXPECT_GT(t.ok, t.reads / 4);
   }
   // Automatic sending held off for the run is on again at its end.
-  if (how.autoSendMs > 0) EXPECT_TRUE(peer.AutoSending());
+  if (how.autoSendMs > 0) {
+    EXPECT_TRUE(peer.AutoSending());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ClientCampaign, ::testing::ValuesIn(testsupport::CampaignScenarios()),
