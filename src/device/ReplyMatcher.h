@@ -134,7 +134,7 @@ class ReplyMatcher {
     std::uint32_t endedAt = 0;
     std::uint32_t opening = 0;
     bool answered = false;
-    codec::Bytes answer;       // the frame taken as its answer
+    codec::Bytes answer = {};  // the frame taken as its answer
     std::uint64_t sentSeq = 0;
     std::uint64_t endedSeq = 0;
     bool lateCame = false;     // given up, and a frame that would have answered it came since
