@@ -14,7 +14,7 @@ const device::Register& HardwareIdRegister() {
   return *device::FindRegisterAt(device::registers::kHardwareId);
 }
 
-const ProfileEntry* EntryAt(const std::vector<ProfileEntry>& entries, std::uint16_t address) {
+const profile::ProfileEntry* EntryAt(const std::vector<profile::ProfileEntry>& entries, std::uint16_t address) {
   for (const auto& e : entries) {
     if (e.reg->address == address) return &e;
   }
@@ -23,7 +23,7 @@ const ProfileEntry* EntryAt(const std::vector<ProfileEntry>& entries, std::uint1
 
 }  // namespace
 
-client::Line LineAfter(const std::vector<ProfileEntry>& entries, const client::Line& now) {
+client::Line LineAfter(const std::vector<profile::ProfileEntry>& entries, const client::Line& now) {
   client::Line line = now;
   if (const auto* baud = EntryAt(entries, device::registers::kBaudRate)) {
     line.rate = std::stoi(std::string(device::kBaudEntries[baud->raw]));
@@ -39,16 +39,16 @@ client::Line LineAfter(const std::vector<ProfileEntry>& entries, const client::L
   return line;
 }
 
-std::uint8_t StationAfter(const std::vector<ProfileEntry>& entries, std::uint8_t now) {
+std::uint8_t StationAfter(const std::vector<profile::ProfileEntry>& entries, std::uint8_t now) {
   const auto* station = EntryAt(entries, device::registers::kStationAddress);
   return station ? static_cast<std::uint8_t>(station->raw) : now;
 }
 
 ApplyReport ApplyProfile(Environment& env, Session& session,
-                         const std::vector<ProfileEntry>& entries, bool restart,
+                         const std::vector<profile::ProfileEntry>& entries, bool restart,
                          std::ostream* progress) {
   ApplyReport report;
-  const std::vector<ProfileEntry> ordered = WriteOrder(entries);
+  const std::vector<profile::ProfileEntry> ordered = profile::WriteOrder(entries);
   const Reading id = session.Read(HardwareIdRegister());
   if (!id.result.Ok()) {
     report.failure = "no module answers at " + session.Where() + ": " + id.Problem();
@@ -58,7 +58,7 @@ ApplyReport ApplyProfile(Environment& env, Session& session,
   report.hardwareId = id.result.Value();
 
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    const ProfileEntry& e = ordered[i];
+    const profile::ProfileEntry& e = ordered[i];
     const WriteReport w = session.Write(*e.reg, e.raw, false);
     if (!w.written) {
       report.failure = std::string(e.reg->name) + "=" + e.value + ": " + w.Problem();

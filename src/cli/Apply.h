@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/Environment.h"
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 #include "cli/Session.h"
 
 namespace cli {
@@ -27,12 +27,12 @@ struct ApplyReport {
 
 // Progress lines go to progress when it is set (one per setting written).
 ApplyReport ApplyProfile(Environment& env, Session& session,
-                         const std::vector<ProfileEntry>& entries, bool restart,
+                         const std::vector<profile::ProfileEntry>& entries, bool restart,
                          std::ostream* progress);
 
 // The line settings and station the module has after a restart with entries applied.
-client::Line LineAfter(const std::vector<ProfileEntry>& entries, const client::Line& now);
-std::uint8_t StationAfter(const std::vector<ProfileEntry>& entries, std::uint8_t now);
+client::Line LineAfter(const std::vector<profile::ProfileEntry>& entries, const client::Line& now);
+std::uint8_t StationAfter(const std::vector<profile::ProfileEntry>& entries, std::uint8_t now);
 
 // How long a restarted module is given to answer again, in ms.
 inline constexpr std::uint32_t kFindAgainMs = 10'000;

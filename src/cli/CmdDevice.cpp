@@ -7,9 +7,9 @@
 #include "cli/Json.h"
 #include "cli/Ports.h"
 #include "cli/Output.h"
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 #include "cli/Session.h"
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
 namespace cli {
 
@@ -70,20 +70,20 @@ int RunNames(Context& c) {
   if (!c.args.operands.empty()) return UsageError(c, "takes no arguments");
   JsonValue list = JsonValue::array();
   for (const auto& r : device::kRegisters) {
-    const char* access = r.Readable() && (r.HasSetButton() || cli::ParseValue(r, "on").raw)
+    const char* access = r.Readable() && (r.HasSetButton() || profile::ParseValue(r, "on").raw)
                              ? "read/write"
                          : r.Readable() ? "read"
                                         : "command";
     if (c.json) {
       JsonValue entry = RegisterJson(r);
       entry["access"] = access;
-      entry["values"] = cli::ValueHint(r);
+      entry["values"] = profile::ValueHint(r);
       list.push_back(entry);
       continue;
     }
     std::string accessText = access;
     accessText.resize(11, ' ');
-    c.env.Out() << NameAndLabel(r) << accessText << cli::ValueHint(r) << "\n";
+    c.env.Out() << NameAndLabel(r) << accessText << profile::ValueHint(r) << "\n";
   }
   if (c.json) c.env.Out() << JsonLine({{"ok", true}, {"registers", list}});
   return kExitOk;
@@ -100,7 +100,7 @@ int RunRead(Context& c) {
   } else {
     for (const auto& name : c.args.operands) {
       const device::Register* r = device::FindRegister(name);
-      if (r == nullptr) return UsageError(c, UnknownName(name));
+      if (r == nullptr) return UsageError(c, profile::UnknownName(name));
       if (!r->Readable()) return UsageError(c, name + " cannot be read");
       wanted.push_back(r);
     }
@@ -163,10 +163,10 @@ int RunWrite(Context& c) {
     const std::string value = operand.substr(eq + 1);
     const device::Register* r = device::FindRegister(name);
     if (r == nullptr) {
-      errors.push_back(UnknownName(name));
+      errors.push_back(profile::UnknownName(name));
       continue;
     }
-    const auto parsed = CheckValue(*r, value);
+    const auto parsed = profile::CheckValue(*r, value);
     if (!parsed.raw) {
       errors.push_back(name + "=" + value + ": " + parsed.error);
       continue;
@@ -201,7 +201,7 @@ int RunWrite(Context& c) {
     JsonValue results = JsonValue::array();
     for (std::size_t i = 0; i < items.size(); ++i) {
       JsonValue one = RegisterJson(*items[i].reg);
-      one["value"] = cli::ShowValue(*items[i].reg, items[i].raw).json;
+      one["value"] = profile::ShowValue(*items[i].reg, items[i].raw).json;
       one["raw"] = items[i].raw;
       const bool sent = i < reports.size();
       one["written"] = sent && reports[i].written;

@@ -10,7 +10,7 @@
 #include "cli/Output.h"
 #include "cli/PortWait.h"
 #include "cli/Session.h"
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
 namespace cli {
 
@@ -18,7 +18,7 @@ namespace {
 
 struct Sample {
   std::string time;
-  std::vector<std::optional<cli::ShownValue>> values;  // one per name; nullopt: missing
+  std::vector<std::optional<profile::ShownValue>> values;  // one per name; nullopt: missing
   std::string utc;  // the same moment, UTC ISO 8601
   std::string problem;
   std::string problemCode;
@@ -42,7 +42,7 @@ int RunLog(Context& c) {
   std::vector<const device::Register*> regs;
   for (const auto& name : c.args.operands) {
     const device::Register* r = device::FindRegister(name);
-    if (r == nullptr) return UsageError(c, UnknownName(name));
+    if (r == nullptr) return UsageError(c, profile::UnknownName(name));
     if (!r->Readable()) return UsageError(c, name + " cannot be read");
     regs.push_back(r);
   }
@@ -127,7 +127,7 @@ int RunLog(Context& c) {
       sample.utc = c.env.UtcTimestamp();
       for (std::size_t i = 0; i < regs.size(); ++i) {
         for (const auto& [address, raw] : values) {
-          if (address == regs[i]->address) sample.values[i] = cli::ShowValue(*regs[i], raw);
+          if (address == regs[i]->address) sample.values[i] = profile::ShowValue(*regs[i], raw);
         }
       }
     } else {

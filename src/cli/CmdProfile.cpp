@@ -9,9 +9,9 @@
 #include "cli/Csv.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 #include "cli/Session.h"
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 #include "version/Version.h"
 
 namespace cli {
@@ -49,7 +49,7 @@ JsonValue ReportJson(const ApplyReport& r) {
 
 }  // namespace
 
-std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::string& path,
+std::optional<std::vector<profile::ProfileEntry>> LoadProfile(Context& c, const std::string& path,
                                                      int& status, std::string* read) {
   std::string text;
   std::string why;
@@ -59,7 +59,7 @@ std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::stri
   }
   if (read) *read = text;
   std::vector<std::string> errors;
-  auto entries = ParseProfile(text, path, errors);
+  auto entries = profile::ParseProfile(text, path, errors);
   if (!entries) {
     status = UsageErrors(c, errors, "tw17ctl " + c.args.command +
                                         ": the profile has errors; nothing was sent");
@@ -95,19 +95,17 @@ int RunSave(Context& c) {
                        "; nothing was saved",
                    kExitFailed);
   }
-  std::string text = "# TW17 profile saved by tw17ctl on " + c.env.Timestamp() + " from " +
-                     session->Where() + ", hardware ID " + std::to_string(id.result.Value()) +
-                     "\n# NAME=VALUE; tw17ctl apply writes the line settings (station, baud, "
-                     "parity, stop_bits) last.\n";
+  std::string text =
+      profile::ProfileHeader("tw17ctl", c.env.Timestamp(), session->Where(), id.result.Value());
   for (const auto& r : device::kRegisters) {
-    if (!IsProfileSetting(r)) continue;
+    if (!profile::IsProfileSetting(r)) continue;
     const Reading reading = session->Read(r);
     if (!reading.result.Ok()) {
       return Failure(c, ErrorCode(reading.result),
                      std::string(r.name) + ": " + reading.Problem() + "; nothing was saved",
                      kExitFailed);
     }
-    text += SavedLine(r, reading.result.Value());
+    text += profile::SavedLine(r, reading.result.Value());
   }
   if (!c.env.WriteFile(path, text, why)) {
     return Failure(c, "file", "cannot write " + path + ": " + why, kExitFailed);
@@ -148,7 +146,7 @@ int RunApply(Context& c) {
     } else if (connection) {
       station = connection->station;
     }
-    for (const auto& e : WriteOrder(*entries)) {
+    for (const auto& e : profile::WriteOrder(*entries)) {
       c.env.Out() << codec::GetHEXString(client::WriteRequest(station, e.reg->address, e.raw))
                   << "    " << e.reg->name << "=" << e.value << "\n";
     }
@@ -186,7 +184,7 @@ int RunApply(Context& c) {
   c.env.Out() << "Verified " << entries->size()
               << (entries->size() == 1 ? " setting.\n" : " settings.\n");
   bool lineChanged = false;
-  for (const auto& e : *entries) lineChanged = lineChanged || IsLineSetting(*e.reg);
+  for (const auto& e : *entries) lineChanged = lineChanged || profile::IsLineSetting(*e.reg);
   if (lineChanged && !report.restarted) {
     c.env.Out() << "Station and line settings take effect when the module restarts "
                    "(tw17ctl restart, or apply --restart).\n";

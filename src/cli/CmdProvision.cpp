@@ -15,7 +15,7 @@
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/PortWait.h"
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 #include "cli/Session.h"
 #include "cli/Workers.h"
 #include "version/Version.h"
@@ -117,7 +117,7 @@ class Line {
 };
 
 struct Job {
-  const std::vector<ProfileEntry>* entries;
+  const std::vector<profile::ProfileEntry>* entries;
   std::string profileName;
   std::string profileText;
   std::string operatorName;
@@ -174,7 +174,7 @@ class PortWorker {
   }
 
   void Serve(std::uint16_t hardwareId, long long station) {
-    std::vector<ProfileEntry> mine = *job_.entries;
+    std::vector<profile::ProfileEntry> mine = *job_.entries;
     bool hasStation = false;
     for (auto& e : mine) {
       if (e.reg->address == device::registers::kStationAddress) {

@@ -12,7 +12,7 @@
 
 #include "cli/Args.h"
 #include "cli/Environment.h"
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 #include "cli/Session.h"
 
 namespace cli {
@@ -96,7 +96,7 @@ int Failure(Context& c, std::string_view code, const std::string& why, int statu
 
 // The profile at path, checked whole; nullopt (with status, its errors said) when it cannot be
 // read, has errors or holds no settings. read, when given, gets its text.
-std::optional<std::vector<ProfileEntry>> LoadProfile(Context& c, const std::string& path,
+std::optional<std::vector<profile::ProfileEntry>> LoadProfile(Context& c, const std::string& path,
                                                      int& status, std::string* read = nullptr);
 
 // What OpenSession did: nothing to say when the session is open; otherwise the exit status

@@ -34,7 +34,7 @@ JsonValue RegisterJson(const device::Register& r) {
   char address[8];
   std::snprintf(address, sizeof address, "0x%04X", r.address);
   return JsonValue{{"name", r.name}, {"label", r.label}, {"address", address},
-                   {"unit", UnitOf(r)}};
+                   {"unit", profile::UnitOf(r)}};
 }
 
 JsonValue ReadingJson(const Reading& reading) {
@@ -53,11 +53,11 @@ JsonValue ReadingJson(const Reading& reading) {
 }
 
 std::string CsvColumn(const device::Register& r) {
-  const std::string_view unit = UnitOf(r);
+  const std::string_view unit = profile::UnitOf(r);
   return std::string(r.name) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
 }
 
-std::string CsvValue(const device::Register& r, const ShownValue& shown) {
+std::string CsvValue(const device::Register& r, const profile::ShownValue& shown) {
   if (r.IsList() && shown.json.is_string()) return shown.json.get<std::string>();
   return shown.text;
 }

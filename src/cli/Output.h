@@ -20,6 +20,6 @@ JsonValue ReadingJson(const Reading& reading);
 // A CSV column's head: the name with its unit, "temperature (°C)".
 std::string CsvColumn(const device::Register& r);
 // A value in a CSV field: numbers as shown, list entries by their script name.
-std::string CsvValue(const device::Register& r, const ShownValue& shown);
+std::string CsvValue(const device::Register& r, const profile::ShownValue& shown);
 
 }  // namespace cli

@@ -240,7 +240,7 @@ Reading Session::Read(const device::Register& r, bool once) {
     reading.result = client_->Read(connection_.station, r.address);
   }
   reading.time = env_.UtcTimestamp();
-  if (reading.result.Ok()) reading.shown = cli::ShowValue(r, reading.result.Value());
+  if (reading.result.Ok()) reading.shown = profile::ShowValue(r, reading.result.Value());
   return reading;
 }
 

@@ -17,7 +17,7 @@
 #include "client/RtuClient.h"
 #include "client/SerialPort.h"
 #include "device/Catalogue.h"
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
 namespace cli {
 
@@ -42,7 +42,7 @@ std::optional<Connection> ConnectionFrom(const Args& args, Environment& env, std
 struct Reading {
   const device::Register* reg = nullptr;
   client::Result result;
-  cli::ShownValue shown;
+  profile::ShownValue shown;
   std::string time;  // when the answer came, UTC ISO 8601
   // Answered with a value that is not the error marker.
   bool Ok() const { return result.Ok() && !shown.error; }

@@ -77,7 +77,7 @@ class Dialogs {
   }
 };
 
-// What a save dialog asks. Texts are UTF-8; typePattern is like "*.txt" (the dialog offers it
+// What a save or open dialog asks (an open dialog leaves suggestedName out). Texts are UTF-8; typePattern is like "*.txt" (the dialog offers it
 // and all files).
 struct SaveFileQuestion {
   std::string_view title;
@@ -96,12 +96,14 @@ class LocalClock {
   virtual LocalTime Now() const = 0;
 };
 
-// The platform's modal "save as" dialog. The chosen path is UTF-8; nullopt when the user
-// cancels. The dialog itself asks before an existing file is replaced.
+// The platform's modal "save as" and "open" dialogs. The chosen path is UTF-8; nullopt when the
+// user cancels. The save dialog itself asks before an existing file is replaced; the open
+// dialog takes only a file that exists.
 class FileChooser {
  public:
   virtual ~FileChooser() = default;
   virtual std::optional<std::string> ChooseSaveFile(const SaveFileQuestion& question) = 0;
+  virtual std::optional<std::string> ChooseOpenFile(const SaveFileQuestion& question) = 0;
 };
 
 // Opens a file or web address with its default action. showMode is the Windows show command

@@ -140,19 +140,41 @@ bool QtDialogs::AskYesNo(const std::string& text, const std::string& title) {
   return box.clickedButton() == yes;
 }
 
-std::optional<std::string> QtFileChooser::ChooseSaveFile(
-    const platform::SaveFileQuestion& question) {
-  const auto q = [](std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-  };
+namespace {
+
+QString FromView(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString FilterOf(const platform::SaveFileQuestion& question) {
+  return FromView(question.typeName) + QStringLiteral(" (") + FromView(question.typePattern) +
+         QStringLiteral(");;") + QStringLiteral("所有文件 (*)");
+}
+
+}  // namespace
+
+QString QtFileChooser::Folder() {
   if (lastFolder_.isEmpty()) {
     lastFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (lastFolder_.isEmpty() || !QDir(lastFolder_).exists()) lastFolder_ = QDir::homePath();
   }
-  const QString filter = q(question.typeName) + QStringLiteral(" (") + q(question.typePattern) +
-                         QStringLiteral(");;") + QStringLiteral("所有文件 (*)");
+  return lastFolder_;
+}
+
+std::optional<std::string> QtFileChooser::ChooseSaveFile(
+    const platform::SaveFileQuestion& question) {
   const QString path = QFileDialog::getSaveFileName(
-      parent_, q(question.title), QDir(lastFolder_).filePath(q(question.suggestedName)), filter);
+      parent_, FromView(question.title), QDir(Folder()).filePath(FromView(question.suggestedName)),
+      FilterOf(question));
+  if (path.isEmpty()) return std::nullopt;
+  lastFolder_ = QFileInfo(path).absolutePath();
+  return path.toStdString();
+}
+
+std::optional<std::string> QtFileChooser::ChooseOpenFile(
+    const platform::SaveFileQuestion& question) {
+  const QString path =
+      QFileDialog::getOpenFileName(parent_, FromView(question.title), Folder(), FilterOf(question));
   if (path.isEmpty()) return std::nullopt;
   lastFolder_ = QFileInfo(path).absolutePath();
   return path.toStdString();

@@ -92,8 +92,11 @@ class QtFileChooser final : public platform::FileChooser {
  public:
   explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
   std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion& question) override;
+  std::optional<std::string> ChooseOpenFile(const platform::SaveFileQuestion& question) override;
 
  private:
+  QString Folder();  // the last folder chosen, at first the documents folder
+
   QWidget* parent_;
   QString lastFolder_;
 };

@@ -157,11 +157,13 @@ void Win32Shell::Open(const std::string& target, const std::string& workingDir, 
                 showMode);
 }
 
-std::optional<std::string> Win32FileChooser::ChooseSaveFile(
-    const platform::SaveFileQuestion& question) {
+namespace {
+
+// GetSaveFileNameW or GetOpenFileNameW with the question's title and filter ("type\0pattern\0
+// all\0*.*\0\0"); the chosen path, nullopt on a cancel.
+std::optional<std::string> AskFile(const platform::SaveFileQuestion& question, bool save) {
   std::wstring path = Widen(question.suggestedName);
   path.resize(32768, L'\0');
-  // The filter: "type\0pattern\0all\0*.*\0\0".
   std::wstring filter = Widen(question.typeName) + L" (" + Widen(question.typePattern) + L")";
   filter.push_back(L'\0');
   filter += Widen(question.typePattern);
@@ -183,9 +185,22 @@ std::optional<std::string> Win32FileChooser::ChooseSaveFile(
   ofn.nMaxFile = static_cast<DWORD>(path.size());
   ofn.lpstrTitle = title.c_str();
   ofn.lpstrDefExt = extension.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-  if (!GetSaveFileNameW(&ofn)) return std::nullopt;
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER |
+              (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return std::nullopt;
   return Narrow(path.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> Win32FileChooser::ChooseSaveFile(
+    const platform::SaveFileQuestion& question) {
+  return AskFile(question, true);
+}
+
+std::optional<std::string> Win32FileChooser::ChooseOpenFile(
+    const platform::SaveFileQuestion& question) {
+  return AskFile(question, false);
 }
 
 }  // namespace ui_win32

@@ -95,6 +95,7 @@ class Win32Shell final : public platform::Shell {
 class Win32FileChooser final : public platform::FileChooser {
  public:
   std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion& question) override;
+  std::optional<std::string> ChooseOpenFile(const platform::SaveFileQuestion& question) override;
 };
 
 }  // namespace ui_win32

@@ -11,7 +11,7 @@
 namespace window {
 
 enum class KeyAction {
-  Stop,            // ends what runs (全部读取); otherwise nothing
+  Stop,            // ends what runs (全部读取, 保存配置, 载入配置); otherwise nothing
   PressSetButton,  // in a setting's field: presses its "设置"; elsewhere nothing
   FocusControl,    // the focus to the control
   ClickControl,    // the control's click, when it is enabled
@@ -26,7 +26,7 @@ struct KeyBinding {
 
 // The port panel's accelerators keep the panel's captions as they are; the help lists them.
 inline constexpr KeyBinding kKeyBindings[] = {
-    {"Esc", KeyAction::Stop, {}, "停止正在进行的全部读取"},
+    {"Esc", KeyAction::Stop, {}, "停止正在进行的全部读取、保存配置或载入配置(不会关闭窗口)"},
     {"Return", KeyAction::PressSetButton, {}, "在设置框中: 按该项的\"设置\""},
     {"Alt+P", KeyAction::FocusControl, "ComboPort", "选择串口"},
     {"Alt+B", KeyAction::FocusControl, "Combt", "选择波特率"},

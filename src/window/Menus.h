@@ -27,6 +27,8 @@ enum class MenuCommand {
   PauseScroll,  // toggle: the monitor box stays where the user scrolled it
   RecordToFile,  // toggle: every logged line also goes to a file as it is logged
   Statistics,    // the statistics window (window/StatsRows.h)
+  SaveProfile,   // the module's settings into a profile file (window/ProfileSave.h)
+  LoadProfile,   // a profile file into the module (window/ProfileLoad.h)
 };
 
 struct MenuEntry {
@@ -35,6 +37,7 @@ struct MenuEntry {
   bool separatorBefore = false;
   std::string_view keys = {};  // its key (window/Keys.h names), "" none
   bool toggle = false;         // shown with a check mark (frmMain::CommandChecked)
+  std::string_view help = {};  // what it does, for the guide (docs/guide-zh.md)
 };
 
 inline constexpr MenuEntry kMonitorMenu[] = {
@@ -49,15 +52,62 @@ inline constexpr MenuEntry kMonitorMenu[] = {
 
 // The main window's menu: its context menu on the form, and on Windows also the end of its
 // system menu. Entries are added here and handled by frmMain::Command.
+// Every entry has its help; the guide's list of entries and keys is made from this table and
+// the key table (tw17-keys-doc), and a test fails when the guide lags them.
 inline constexpr MenuEntry kMainMenu[] = {
-    {MenuCommand::ReadAll, "全部读取", false, "F5"},
-    {MenuCommand::FindModule, "查找模块…"},
-    {MenuCommand::Timestamps, "时间戳", true, {}, true},
-    {MenuCommand::PauseScroll, "暂停滚动", false, {}, true},
-    {MenuCommand::RecordToFile, "连续记录到文件…", false, {}, true},
-    {MenuCommand::Statistics, "通讯统计", true, "F7"},
-    {MenuCommand::About, "关于", true},
+    {MenuCommand::ReadAll, "全部读取", false, "F5", false,
+     "依次读取每个可读的设置,每项等到模块回答(或\"无应答\")后再读下一项;监视框中显示"
+     "\"全部读取: 开始, 14 项\"和\"全部读取完成: 14 项\"。按 Esc 停止。"},
+    {MenuCommand::FindModule, "查找模块…", false, {}, false,
+     "与隐藏的\"自动查找\"按钮相同(需先关闭串口),结束时显示\"在 COM3 9600 找到站号 1\"或"
+     "\"未找到模块\",并选好找到的串口和波特率。"},
+    {MenuCommand::Timestamps, "时间戳", true, {}, true,
+     "打开后,监视框的每一行前面加上本地时间(精确到毫秒),保存到文件时也保留。"},
+    {MenuCommand::PauseScroll, "暂停滚动", false, {}, true,
+     "新的行照样记录,但监视框不再跳到末尾,方便选中和复制。"},
+    {MenuCommand::RecordToFile, "连续记录到文件…", false, {}, true,
+     "选择一个文件后,每一行记录都立即加上时间写入该文件并保存到磁盘,程序崩溃或断电也不会丢失"
+     "已记录的行;再选一次即停止。"},
+    {MenuCommand::Statistics, "通讯统计", true, "F7", false,
+     "打开一个小窗口,随时显示自打开程序(或上次\"重置\")以来的通讯情况: 发送请求、应答、"
+     "无应答(超时)、CRC或帧错误、异常应答、本地回显、自动发送帧、未请求的帧、迟到的应答、重复的"
+     "应答、发送和接收的字节数,以及最后一次应答的时间。每 0.5 秒更新一次;\"重置\"把所有计数"
+     "清零。用它可以判断线路是否健康: 例如\"CRC或帧错误\"或\"无应答\"不断增加,多半是接线、"
+     "终端电阻或波特率的问题;\"本地回显\"说明转换器把发出的字节也收了回来。"},
+    {MenuCommand::SaveProfile, "保存配置…", true, {}, false,
+     "选择文件后全部读取,把模块回答的设置写成配置文件(与 tw17ctl save 的格式相同);有一项"
+     "没有应答就不写文件。按 Esc 停止。"},
+    {MenuCommand::LoadProfile, "载入配置…", false, {}, false,
+     "把配置文件(tw17ctl save 或\"保存配置…\"写的)中的设置逐项写入模块并读回核对,站号和"
+     "通讯参数最后写(模块下次启动后生效);监视框显示每一项和结果,无应答时停止,按 Esc 停止。"},
+    {MenuCommand::About, "关于", true, {}, false,
+     "版本、提交、构建日期、许可、设置保存位置,以及按键说明。"},
 };
+
+constexpr bool EveryEntryHasHelp() {
+  for (const MenuEntry& entry : kMainMenu) {
+    if (entry.help.empty()) return false;
+  }
+  return true;
+}
+static_assert(EveryEntryHasHelp(), "a main-menu entry without help would leave a gap in the guide");
+
+// Where a main-menu entry sits in the drawn menu, its separators counted; -1 when absent.
+constexpr int MainMenuPosition(MenuCommand command) {
+  int position = 0;
+  for (const MenuEntry& entry : kMainMenu) {
+    if (entry.separatorBefore) ++position;
+    if (entry.command == command) return position;
+    ++position;
+  }
+  return -1;
+}
+// The drawn menu's items, separators included.
+constexpr int MainMenuItemCount() {
+  int count = 0;
+  for (const MenuEntry& entry : kMainMenu) count += entry.separatorBefore ? 2 : 1;
+  return count;
+}
 
 // The main-menu entry that has a key, or null.
 constexpr const MenuEntry* MainEntryOfKey(std::string_view keys) {

@@ -75,6 +75,7 @@ void ReadAll::Finish(bool complete) {
   const std::string total = std::to_string(buttons_.size());
   view_.AppendMonitor(complete ? std::string(kReadAllDoneText) + total + " 项"
                                : std::string(kReadAllStoppedText) + std::to_string(next_) + "/" + total);
+  Finished.Raise(complete);
 }
 
 }  // namespace window

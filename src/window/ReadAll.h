@@ -43,6 +43,10 @@ class ReadAll {
   bool Stop();  // ends a run; false when none runs
   bool Running() const { return running_; }
 
+  // Raised at the end of a run, after its last line: true when every button had its turn,
+  // false when the run was stopped.
+  platform::Event<bool> Finished;
+
  private:
   void Tick();
   void PressNext();

@@ -1,6 +1,7 @@
 #include "window/frmMain.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ void frmMain::Load() {
   detectionEndSubscription_ = detection_->Ended.Subscribe([this] { DetectionEnded(); });
   readAll_ = std::make_unique<window::ReadAll>(view_, seams_.dialogs, *protocol_, *oComm_,
                                                seams_.makeTimer());
+  profileSave_ = std::make_unique<window::ProfileSave>(
+      view_, seams_.dialogs, *protocol_, *oComm_, *readAll_, [this] { return ProfileWhen(); },
+      [this] { return ProfileWhere(); });
+  profileLoad_ = std::make_unique<window::ProfileLoad>(view_, seams_.dialogs, *protocol_, *oComm_,
+                                                       seams_.makeTimer());
   SetButtonState();
   view_.SetListIndex("StopBit", 0);
   view_.SetListIndex("Parity", 0);
@@ -104,6 +110,8 @@ void frmMain::Unload() {
   unloaded_ = true;
   portLostSubscription_.Release();
   detectionEndSubscription_.Release();
+  profileLoad_.reset();
+  profileSave_.reset();
   readAll_.reset();
   oComm_->CloseComm();
   detection_.reset();  // releases oAC
@@ -153,8 +161,10 @@ bool frmMain::KeyPressed(std::string_view keys, std::string_view focus) {
   const KeyBinding* binding = FindKeyBinding(keys);
   if (binding == nullptr) return false;
   switch (binding->action) {
-    case KeyAction::Stop:
-      return readAll_->Stop();
+    case KeyAction::Stop: {
+      const bool readAllStopped = readAll_->Stop();  // a save's reading ends with it
+      return profileLoad_->Stop() || readAllStopped;
+    }
     case KeyAction::PressSetButton: {
       const std::string_view button = SetButtonOf(focus);
       if (button.empty()) return false;
@@ -173,9 +183,12 @@ bool frmMain::KeyPressed(std::string_view keys, std::string_view focus) {
 
 bool frmMain::CommandEnabled(MenuCommand command) const {
   if (!Loaded()) return false;
-  const bool busy = detection_->Detecting() || readAll_->Running();
+  const bool busy = detection_->Detecting() || readAll_->Running() || profileLoad_->Running() ||
+                    profileSave_->Running();
   switch (command) {
-    case MenuCommand::ReadAll: return !busy;  // a closed port is told when chosen
+    case MenuCommand::ReadAll:
+    case MenuCommand::SaveProfile:
+    case MenuCommand::LoadProfile: return !busy;  // a closed port is told when chosen
     case MenuCommand::FindModule: return !busy && view_.IsEnabled("Command1");
     default: return true;
   }
@@ -192,6 +205,12 @@ void frmMain::Command(MenuCommand command) {
     case MenuCommand::PauseScroll: pauseScroll_ = !pauseScroll_; break;
     case MenuCommand::RecordToFile: ToggleRecord(); break;
     case MenuCommand::Statistics: view_.ShowToolWindow(ToolWindow::Statistics); break;
+    case MenuCommand::SaveProfile:
+      if (seams_.fileChooser != nullptr) profileSave_->Start(*seams_.fileChooser);
+      break;
+    case MenuCommand::LoadProfile:
+      if (seams_.fileChooser != nullptr) profileLoad_->Start(*seams_.fileChooser);
+      break;
     default: break;  // the monitor box's own editing
   }
 }
@@ -248,6 +267,24 @@ std::vector<StatRow> frmMain::StatisticsRows() const {
 
 void frmMain::ResetStatistics() {
   if (Loaded()) protocol_->ResetStats();
+}
+
+std::string frmMain::ProfileWhen() const {
+  if (seams_.localClock == nullptr) return {};
+  const platform::LocalTime t = seams_.localClock->Now();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::string frmMain::ProfileWhere() const {
+  const int port = view_.ListIndex("ComboPort");
+  const auto& listings = oComm_->PortListings();
+  std::string where = port >= 0 && port < static_cast<int>(listings.size())
+                          ? "COM" + std::to_string(listings[port].number)
+                          : std::string("the port");
+  return where + " " + view_.Text("Combt") + " station " + view_.Text("Slaveaddr");
 }
 
 void frmMain::ShowAbout() {

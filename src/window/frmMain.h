@@ -39,7 +39,9 @@
 // Windows at the end of the system menu) and keys (window/Keys.h) reach Command and KeyPressed:
 // 全部读取 (F5; window/ReadAll.h, stopped by Esc), 查找模块… (the detection of Command1, which
 // selects the port and rate it found, ending with "在 COM3 9600 找到站号 1" or "未找到模块") and
-// 关于 (window/About.h, in an information box titled "关于"); 时间戳 (off at the start: each
+// 关于 (window/About.h, in an information box titled "关于"), 保存配置… and 载入配置… (profile
+// files as tw17ctl's, window/ProfileSave.h and window/ProfileLoad.h; Esc stops them too);
+// 时间戳 (off at the start: each
 // logged line then starts with the local time to the millisecond, window::StampText) and 暂停滚动
 // (appends go on, the box stays where the user scrolled it) are toggles, as is 连续记录到文件…:
 // it asks for a file, then appends every logged line to it, time-stamped, each flushed to the
@@ -70,6 +72,8 @@
 #include "serial/cComm.h"
 #include "window/MainView.h"
 #include "window/Menus.h"
+#include "window/ProfileLoad.h"
+#include "window/ProfileSave.h"
 #include "window/ReadAll.h"
 #include "window/StatsRows.h"
 
@@ -156,6 +160,8 @@ class frmMain {
   device::Protocol* Protocol() { return protocol_.get(); }
   detect::DetectionController* Detection() { return detection_.get(); }
   window::ReadAll* ReadAll() { return readAll_.get(); }
+  window::ProfileLoad* ProfileLoad() { return profileLoad_.get(); }
+  window::ProfileSave* ProfileSave() { return profileSave_.get(); }
 
  private:
   void SetPanelSettingsEnabled(bool enabled);
@@ -172,6 +178,9 @@ class frmMain {
   void FindModule();
   void DetectionEnded();
   void ToggleRecord();
+  // The profile header's "when" and "where" (window/ProfileSave.h).
+  std::string ProfileWhen() const;
+  std::string ProfileWhere() const;
   std::string OpenFailureCause(std::int32_t status) const;
 
   MainView& view_;
@@ -182,6 +191,8 @@ class frmMain {
   std::unique_ptr<device::Protocol> protocol_;
   std::unique_ptr<detect::DetectionController> detection_;
   std::unique_ptr<window::ReadAll> readAll_;
+  std::unique_ptr<window::ProfileSave> profileSave_;  // uses readAll_
+  std::unique_ptr<window::ProfileLoad> profileLoad_;
   platform::Subscription portLostSubscription_;
   platform::Subscription detectionEndSubscription_;
   bool findingModule_ = false;

@@ -1,9 +1,11 @@
 // Saves a picture of the main window in use, as main-window.png in the folder given as the first
 // argument: the real window on the real Qt seams and POSIX serial library, with COM1 opened at
 // 9600 on the pty of a tw17-sim that this program starts, after a few reads; and the same with
-// the monitor box's context menu open over it, as monitor-menu.png (the guide's picture). Arguments after the
-// folder go to tw17-sim (--auto-send 1, --echo). Message boxes are printed instead of shown, and
-// the settings are kept in a temporary folder.
+// the monitor box's context menu open over it, as monitor-menu.png (the guide's picture); then
+// 保存配置… into a file in a temporary folder and 载入配置… of that file back, as
+// profile-load.png (the monitor showing both). Arguments after the folder go to tw17-sim
+// (--auto-send 1, --echo). Message boxes are printed instead of shown, file dialogs answer the
+// temporary file, and the settings are kept in a temporary folder.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -37,6 +39,21 @@ class PrintedDialogs final : public platform::Dialogs {
               platform::MsgButtons) override {
     std::fprintf(stderr, "message box: %s\n", text.c_str());
   }
+};
+
+// Both dialogs answer one file.
+class FixedFileChooser final : public platform::FileChooser {
+ public:
+  explicit FixedFileChooser(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion&) override {
+    return path_;
+  }
+  std::optional<std::string> ChooseOpenFile(const platform::SaveFileQuestion&) override {
+    return path_;
+  }
+
+ private:
+  std::string path_;
 };
 
 int Received(ui_qt::QtMainWindow& window) {
@@ -78,6 +95,7 @@ int main(int argc, char** argv) {
   ui_qt::QtEventPump pump;
   ui_qt::QtSettingsStore settings;
   PrintedDialogs dialogs;
+  FixedFileChooser profileFile(config.filePath(QStringLiteral("tw17-profile.txt")).toStdString());
   ui_qt::QtMainWindow window(window::frmMainSeams{
       .library = *library,
       .clock = clock,
@@ -86,6 +104,7 @@ int main(int argc, char** argv) {
       .settings = settings,
       .pump = pump,
       .appName = "tw17",
+      .fileChooser = &profileFile,
   });
   window.ShowWindow();
 
@@ -143,6 +162,28 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", qPrintable(menuPath));
   }
+
+  // 保存配置… and then 载入配置… of the file it wrote, each to its end.
+  window::frmMain& model = window.Model();
+  const auto busy = [&] {
+    return model.ReadAll()->Running() || model.ProfileSave()->Running() ||
+           model.ProfileLoad()->Running();
+  };
+  for (const window::MenuCommand command :
+       {window::MenuCommand::SaveProfile, window::MenuCommand::LoadProfile}) {
+    model.Command(command);
+    if (!QTest::qWaitFor([&] { return !busy(); }, 120000)) {
+      std::fprintf(stderr, "the profile's save or load did not end\n");
+      return 1;
+    }
+  }
+  QApplication::processEvents();
+  const QString profilePath = dir.filePath(QStringLiteral("profile-load.png"));
+  if (!window.grab().save(profilePath, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(profilePath));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(profilePath));
   window.close();
   return 0;
 }

@@ -42,6 +42,8 @@ class RecordingDialogs final : public platform::Dialogs {
     EXPECT_TRUE(questions_.empty()) << questions_.size() << " expected question(s) not asked";
   }
   void Expect(Box box) { expected_.push_back(std::move(box)); }
+  // Every box is taken without an expectation (a test that checks Shown() itself).
+  void AllowAnyBoxes() { anyBox_ = true; }
   // The next question must be text under title; it is answered with answer.
   void ExpectQuestion(Question question) { questions_.push_back(std::move(question)); }
   bool AskYesNo(const std::string& text, const std::string& title) override {
@@ -61,6 +63,7 @@ class RecordingDialogs final : public platform::Dialogs {
               platform::MsgButtons) override {
     Box shown{text, title, icon};
     shown_.push_back(shown);
+    if (expected_.empty() && anyBox_) return;
     if (expected_.empty()) {
       ADD_FAILURE() << "unexpected message box \"" << text << "\" titled \"" << title << "\"";
       return;
@@ -75,6 +78,7 @@ class RecordingDialogs final : public platform::Dialogs {
   std::vector<Box> shown_;
   std::deque<Question> questions_;
   std::vector<std::string> asked_;
+  bool anyBox_ = false;
 };
 
 class MemoryStore final : public platform::SettingsStore {
@@ -105,15 +109,22 @@ class MemoryStore final : public platform::SettingsStore {
   int saves_ = 0;
 };
 
-// Answers every save dialog with `answer` (nullopt: the user cancels) and counts the questions.
+// Answers every save dialog with `answer` and every open dialog with `openAnswer` (nullopt: the
+// user cancels) and counts the questions.
 class ScriptedFileChooser final : public platform::FileChooser {
  public:
   std::optional<std::string> ChooseSaveFile(const platform::SaveFileQuestion&) override {
     ++asked;
     return answer;
   }
+  std::optional<std::string> ChooseOpenFile(const platform::SaveFileQuestion&) override {
+    ++openAsked;
+    return openAnswer;
+  }
   std::optional<std::string> answer;
+  std::optional<std::string> openAnswer;
   int asked = 0;
+  int openAsked = 0;
 };
 
 struct OpenCall {

@@ -12,6 +12,7 @@
 #include "window/Keys.h"
 #include <QMenu>
 #include "window/Layout.h"
+#include "window/Menus.h"
 
 namespace apptest {
 namespace {
@@ -126,29 +127,39 @@ TEST_F(QtKeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
 }
 
 TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
+  using window::MainMenuPosition;
+  using window::MenuCommand;
   Start();
   std::unique_ptr<QMenu> menu(window->CreateMainMenu());
   const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 10);
-  EXPECT_EQ(actions[0]->text(), "全部读取\tF5");
-  EXPECT_EQ(actions[1]->text(), "查找模块…");
-  EXPECT_TRUE(actions[2]->isSeparator());
-  EXPECT_EQ(actions[3]->text(), "时间戳");
-  EXPECT_TRUE(actions[3]->isCheckable());
-  EXPECT_FALSE(actions[3]->isChecked());
-  EXPECT_EQ(actions[4]->text(), "暂停滚动");
-  EXPECT_EQ(actions[5]->text(), "连续记录到文件…");
-  EXPECT_TRUE(actions[6]->isSeparator());
-  EXPECT_EQ(actions[7]->text(), "通讯统计\tF7");
-  EXPECT_EQ(actions[9]->text(), "关于");
-  EXPECT_TRUE(actions[1]->isEnabled());
-  actions[3]->trigger();
-  EXPECT_TRUE(window->Model().CommandChecked(window::MenuCommand::Timestamps));
+  ASSERT_EQ(actions.size(), window::MainMenuItemCount());
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    const int at = MainMenuPosition(entry.command);
+    if (entry.separatorBefore) {
+      EXPECT_TRUE(actions[at - 1]->isSeparator()) << entry.text;
+    }
+    const std::string keys = entry.keys.empty() ? "" : "\t" + std::string(entry.keys);
+    EXPECT_EQ(actions[at]->text().toStdString(), std::string(entry.text) + keys);
+    EXPECT_EQ(actions[at]->isCheckable(), entry.toggle) << entry.text;
+  }
+  EXPECT_EQ(actions[MainMenuPosition(MenuCommand::ReadAll)]->text(), "全部读取\tF5");
+  EXPECT_EQ(actions[MainMenuPosition(MenuCommand::Statistics)]->text(), "通讯统计\tF7");
+  QAction* stamps = actions[MainMenuPosition(MenuCommand::Timestamps)];
+  EXPECT_FALSE(stamps->isChecked());
+  EXPECT_TRUE(actions[MainMenuPosition(MenuCommand::FindModule)]->isEnabled());
+  stamps->trigger();
+  EXPECT_TRUE(window->Model().CommandChecked(MenuCommand::Timestamps));
   dialogs.Expect({window::AboutText(store.Location("tw17")), "关于", platform::MsgIcon::Information});
-  actions[9]->trigger();
+  actions[MainMenuPosition(MenuCommand::About)]->trigger();
+  // 保存配置… and 载入配置… reach the model, which tells the closed port before any dialog.
+  for (const MenuCommand command : {MenuCommand::SaveProfile, MenuCommand::LoadProfile}) {
+    dialogs.Expect({"串口未打开!", "", platform::MsgIcon::Information});
+    actions[MainMenuPosition(command)]->trigger();
+  }
   Open(0, "9600");
   menu.reset(window->CreateMainMenu());
-  EXPECT_FALSE(menu->actions()[1]->isEnabled());  // 查找模块… needs a closed port
+  // 查找模块… needs a closed port
+  EXPECT_FALSE(menu->actions()[MainMenuPosition(MenuCommand::FindModule)]->isEnabled());
 }
 
 }  // namespace

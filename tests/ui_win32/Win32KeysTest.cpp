@@ -180,44 +180,55 @@ TEST_F(Win32KeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
 
 TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
   Start();
+  using window::MainMenuPosition;
+  using window::MenuCommand;
+  const auto entryText = [](const window::MenuEntry& entry) {
+    return std::string(entry.text) + (entry.keys.empty() ? "" : "\t" + std::string(entry.keys));
+  };
   HMENU menu = window->MainMenu();
-  ASSERT_EQ(GetMenuItemCount(menu), 10);
-  EXPECT_EQ(MenuText(menu, 0), "全部读取\tF5");
-  EXPECT_EQ(MenuText(menu, 1), "查找模块…");
-  EXPECT_EQ(GetMenuItemID(menu, 2), 0u);  // a separator
-  EXPECT_EQ(MenuText(menu, 3), "时间戳");
-  EXPECT_EQ(MenuText(menu, 4), "暂停滚动");
-  EXPECT_EQ(MenuText(menu, 5), "连续记录到文件…");
-  EXPECT_EQ(MenuText(menu, 7), "通讯统计\tF7");
-  EXPECT_EQ(MenuText(menu, 9), "关于");
-  EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
+  ASSERT_EQ(GetMenuItemCount(menu), window::MainMenuItemCount());
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    const int at = MainMenuPosition(entry.command);
+    if (entry.separatorBefore) {
+      EXPECT_EQ(GetMenuItemID(menu, at - 1), 0u) << entry.text;
+    }
+    EXPECT_EQ(MenuText(menu, at), entryText(entry));
+  }
+  EXPECT_EQ(MenuText(menu, MainMenuPosition(MenuCommand::ReadAll)), "全部读取\tF5");
+  EXPECT_EQ(MenuText(menu, MainMenuPosition(MenuCommand::Statistics)), "通讯统计\tF7");
+  const int stamps = MainMenuPosition(MenuCommand::Timestamps);
+  EXPECT_FALSE(GetMenuState(menu, stamps, MF_BYPOSITION) & MF_CHECKED);
   DestroyMenu(menu);
-  window->Model().Command(window::MenuCommand::Timestamps);
+  window->Model().Command(MenuCommand::Timestamps);
   menu = window->MainMenu();
-  EXPECT_TRUE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, stamps, MF_BYPOSITION) & MF_CHECKED);
   DestroyMenu(menu);
   Open(0, "9600");
   menu = window->MainMenu();
-  EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_GRAYED);  // 查找模块… needs a closed port
-  EXPECT_FALSE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+  // 查找模块… needs a closed port
+  EXPECT_TRUE(GetMenuState(menu, MainMenuPosition(MenuCommand::FindModule), MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, MainMenuPosition(MenuCommand::ReadAll), MF_BYPOSITION) & MF_GRAYED);
   DestroyMenu(menu);
 
+  // The system menu ends with the same entries, after a separator of its own.
   HMENU system = GetSystemMenu(window->Handle(), FALSE);
   const int count = GetMenuItemCount(system);
-  ASSERT_GE(count, 11);
-  EXPECT_EQ(MenuText(system, count - 1), "关于");
-  EXPECT_EQ(GetMenuItemID(system, count - 2), 0u);
-  EXPECT_EQ(MenuText(system, count - 3), "通讯统计\tF7");
-  EXPECT_EQ(GetMenuItemID(system, count - 4), 0u);
-  EXPECT_EQ(MenuText(system, count - 5), "连续记录到文件…");
-  EXPECT_EQ(MenuText(system, count - 6), "暂停滚动");
-  EXPECT_EQ(MenuText(system, count - 7), "时间戳");
-  EXPECT_EQ(MenuText(system, count - 9), "查找模块…");
-  EXPECT_EQ(MenuText(system, count - 10), "全部读取\tF5");
+  const int first = count - window::MainMenuItemCount();
+  ASSERT_GE(first, 2);
+  EXPECT_EQ(GetMenuItemID(system, first - 1), 0u);
+  for (const window::MenuEntry& entry : window::kMainMenu) {
+    EXPECT_EQ(MenuText(system, first + MainMenuPosition(entry.command)), entryText(entry));
+  }
   recordingDialogs.Expect({window::AboutText(store.Location(appName)), "关于", platform::MsgIcon::Information});
   SendMessageW(window->Handle(), WM_SYSCOMMAND,
-               ui_win32::Win32MainWindow::SystemMenuId(window::MenuCommand::About), 0);
+               ui_win32::Win32MainWindow::SystemMenuId(MenuCommand::About), 0);
   EXPECT_NE(window->Handle(), nullptr);
+  // 保存配置… and 载入配置… reach the model, which tells the closed port before any dialog.
+  Click("cmdClosePort");
+  for (const MenuCommand command : {MenuCommand::SaveProfile, MenuCommand::LoadProfile}) {
+    recordingDialogs.Expect({"串口未打开!", "", platform::MsgIcon::Information});
+    SendMessageW(window->Handle(), WM_SYSCOMMAND, ui_win32::Win32MainWindow::SystemMenuId(command), 0);
+  }
 }
 
 // The box drops its first lines exactly as it had them; the window's text stays the whole log,

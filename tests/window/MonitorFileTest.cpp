@@ -29,6 +29,10 @@ class ScriptedChooser final : public platform::FileChooser {
     asked.push_back(question);
     return answer;
   }
+  std::optional<std::string> ChooseOpenFile(const platform::SaveFileQuestion&) override {
+    ADD_FAILURE() << "the monitor's file is only saved";
+    return std::nullopt;
+  }
 };
 
 struct Shown {

@@ -1,12 +1,12 @@
-#include "cli/Profile.h"
+#include "profile/Profile.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 #include "serial/Global.h"
 
-namespace cli {
+namespace profile {
 
 namespace {
 
@@ -28,14 +28,10 @@ std::string_view Uncommented(std::string_view line) {
   return line;
 }
 
-constexpr std::uint16_t kLineSettings[] = {
-    device::registers::kStationAddress, device::registers::kBaudRate, device::registers::kParity,
-    device::registers::kStopBits};
-
 }  // namespace
 
-cli::ParsedValue CheckValue(const device::Register& r, std::string_view text) {
-  cli::ParsedValue parsed = cli::ParseValue(r, text);
+ParsedValue CheckValue(const device::Register& r, std::string_view text) {
+  ParsedValue parsed = ParseValue(r, text);
   if (parsed.raw && r.address == device::registers::kBaudRate) {
     serial::InitCodeTables();
     const std::string_view entry = device::kBaudEntries[*parsed.raw];
@@ -48,14 +44,22 @@ cli::ParsedValue CheckValue(const device::Register& r, std::string_view text) {
   return parsed;
 }
 
-bool IsLineSetting(const device::Register& r) {
-  return std::find(std::begin(kLineSettings), std::end(kLineSettings), r.address) !=
-         std::end(kLineSettings);
+bool IsLineSetting(const device::Register& r) { return device::IsLineSetting(r.address); }
+
+std::string ProfileHeader(std::string_view program, std::string_view when, std::string_view where,
+                          std::optional<std::uint16_t> hardwareId) {
+  std::string text = "# TW17 profile saved by " + std::string(program);
+  if (!when.empty()) text += " on " + std::string(when);
+  if (!where.empty()) text += " from " + std::string(where);
+  if (hardwareId) text += ", hardware ID " + std::to_string(*hardwareId);
+  return text +
+         "\n# NAME=VALUE; tw17ctl apply writes the line settings (station, baud, parity, "
+         "stop_bits) last.\n";
 }
 
 bool IsProfileSetting(const device::Register& r) {
   if (!r.Readable()) return false;
-  return r.HasSetButton() || cli::ParseValue(r, "on").raw.has_value();
+  return r.HasSetButton() || ParseValue(r, "on").raw.has_value();
 }
 
 std::string SavedLine(const device::Register& r, std::uint16_t raw) {
@@ -136,7 +140,7 @@ std::vector<ProfileEntry> WriteOrder(const std::vector<ProfileEntry>& entries) {
   for (const auto& e : entries) {
     if (!IsLineSetting(*e.reg)) ordered.push_back(e);
   }
-  for (std::uint16_t address : kLineSettings) {
+  for (std::uint16_t address : device::kLineSettingAddresses) {
     for (const auto& e : entries) {
       if (e.reg->address == address) ordered.push_back(e);
     }
@@ -144,4 +148,4 @@ std::vector<ProfileEntry> WriteOrder(const std::vector<ProfileEntry>& entries) {
   return ordered;
 }
 
-}  // namespace cli
+}  // namespace profile

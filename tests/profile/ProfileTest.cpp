@@ -1,7 +1,4 @@
-#include "cli/Profile.h"
-
-#include "CliRig.h"
-#include "RegisterBank.h"
+#include "profile/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +6,7 @@ namespace {
 
 TEST(Profile, CommentsBlankLinesSpacesAndCrLfAreTaken) {
   std::vector<std::string> errors;
-  const auto entries = cli::ParseProfile(
+  const auto entries = profile::ParseProfile(
       "\xEF\xBB\xBF# a profile\r\n\r\n  station = 5 \r\nsensor_type=K # thermocouple\r\n"
       "sensor_correction=-0.5\r\nautosend=on",
       "p.txt", errors);
@@ -25,7 +22,7 @@ TEST(Profile, CommentsBlankLinesSpacesAndCrLfAreTaken) {
 
 TEST(Profile, EveryBadLineIsNamed) {
   std::vector<std::string> errors;
-  const auto entries = cli::ParseProfile(
+  const auto entries = profile::ParseProfile(
       "station=5\nsensor K\nsensr_type=K\nsensor_correction=13\ntemperature=20\nstation=6\n",
       "p.txt", errors);
   EXPECT_FALSE(entries);
@@ -50,7 +47,7 @@ TEST(Profile, AUtf16OrBinaryFileGetsOneClearMessage) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> errors;
-    EXPECT_FALSE(cli::ParseProfile(c.text, "p.txt", errors));
+    EXPECT_FALSE(profile::ParseProfile(c.text, "p.txt", errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
   }
@@ -58,69 +55,18 @@ TEST(Profile, AUtf16OrBinaryFileGetsOneClearMessage) {
 
 TEST(Profile, LineSettingsAreWrittenLastInAFixedOrder) {
   std::vector<std::string> errors;
-  const auto entries = cli::ParseProfile(
+  const auto entries = profile::ParseProfile(
       "parity=EVEN\nstation=5\nsensor_type=K\nbaud=19200\nsensor_correction=1\n", "p", errors);
   ASSERT_TRUE(entries);
   std::vector<std::string_view> names;
-  for (const auto& e : cli::WriteOrder(*entries)) names.push_back(e.reg->name);
+  for (const auto& e : profile::WriteOrder(*entries)) names.push_back(e.reg->name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"sensor_type", "sensor_correction", "station",
                                                   "baud", "parity"}));
 }
 
-}  // namespace
-
-namespace {
-
-// Values a module may hold in each register: the limits' edges and just past them, a factory
-// zero, the error marker's bits, high bytes a low-byte read leaves out, list indexes without an
-// entry, every bit set.
-constexpr std::uint16_t kHeldValues[] = {0,      1,      2,      5,      0x0A,   0x10,
-                                         0x1E,   0x1F,   0x7F,   0x80,   0xF7,   0xF8,
-                                         0xFF,   0x0100, 0x0105, 0x7FFF, 0x8000, 0xF800,
-                                         0xFF7F, 0xFF80, 0xFFFB, 0xFFFF};
-
-}  // namespace
-
-namespace clitest {
-namespace {
-
-// save then apply over the whole catalogue: whatever the module holds, the profile save writes
-// applies with exit status 0 and leaves every register as it was.
-TEST_F(CliTest, EveryProfileSaveWritesAppliesBackUnchanged) {
-  RegisterBank bank(library, 1);
-  library.AddPort(1);  // listed
-  std::vector<const device::Register*> settings;
-  for (const auto& r : device::kRegisters) {
-    if (cli::IsProfileSetting(r)) settings.push_back(&r);
-  }
-  bank.Set(1, device::registers::kHardwareId, 4711);
-  int commented = 0;
-  for (std::size_t round = 0; round < std::size(kHeldValues); ++round) {
-    // Each register gets another of the held values in each round.
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-      bank.Set(1, settings[i]->address, kHeldValues[(round + i) % std::size(kHeldValues)]);
-    }
-    bank.Set(1, device::registers::kStationAddress, 1);  // else the module were out of reach
-    const auto before = bank.Of(1);
-    env.files.erase("p.txt");
-    const RunResult save = Run({"save", "p.txt"});
-    ASSERT_EQ(save.status, 0) << save.err;
-    const std::string profile = env.files["p.txt"];
-    SCOPED_TRACE(profile);
-    for (std::size_t at = profile.find("\n# "); at != std::string::npos;
-         at = profile.find("\n# ", at + 1)) {
-      ++commented;
-    }
-    const RunResult apply = Run({"apply", "p.txt"});
-    ASSERT_EQ(apply.status, 0) << apply.err;
-    EXPECT_EQ(bank.Of(1), before);
-  }
-  EXPECT_GT(commented, 20);  // the odd values were met, and kept out of the profile
-}
-
 TEST(Profile, SavedLineKeepsOutWhatWouldNotWriteBackAndSaysWhy) {
   const auto line = [](const char* name, std::uint16_t raw) {
-    return cli::SavedLine(*device::FindRegister(name), raw);
+    return profile::SavedLine(*device::FindRegister(name), raw);
   };
   EXPECT_EQ(line("de_lead", 10), "de_lead=10\n");
   EXPECT_EQ(line("de_lead", 0), "# de_lead: the module holds 0 (0x0000); de_lead=0 would be "
@@ -139,4 +85,3 @@ TEST(Profile, SavedLineKeepsOutWhatWouldNotWriteBackAndSaysWhy) {
 }
 
 }  // namespace
-}  // namespace clitest

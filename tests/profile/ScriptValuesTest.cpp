@@ -1,6 +1,6 @@
 // Values as scripts type and read them: the window's encodings and refusals, the stated
 // limits, the list entries by name, and a round trip through ScriptText for every register.
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(ScriptValues, ParseFollowsTheWindowsEncodingsAndTheStatedLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.text);
-    const auto parsed = cli::ParseValue(*FindRegister(c.name), c.text);
+    const auto parsed = profile::ParseValue(*FindRegister(c.name), c.text);
     EXPECT_EQ(parsed.raw, c.raw);
     if (!c.raw) {
       EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
@@ -105,7 +105,7 @@ TEST(ScriptValues, ShownValuesFollowTheWindowsDecodings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto shown = cli::ShowValue(*FindRegister(c.name), c.raw);
+    const auto shown = profile::ShowValue(*FindRegister(c.name), c.raw);
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.json.dump(), c.json);
     EXPECT_EQ(shown.error, c.error);
@@ -118,9 +118,9 @@ TEST(ScriptValues, ScriptTextRoundTripsForEverySetting) {
   for (const auto& r : device::kRegisters) {
     if (!r.Readable()) continue;
     for (std::uint16_t raw : samples) {
-      const auto text = cli::ScriptText(r, raw);
+      const auto text = profile::ScriptText(r, raw);
       if (!text) continue;
-      const auto parsed = cli::ParseValue(r, *text);
+      const auto parsed = profile::ParseValue(r, *text);
       if (!parsed.raw) continue;  // outside a stated limit: save says so, apply refuses
       SCOPED_TRACE(std::string(r.name) + "=" + *text);
       const bool lowByteOnly = r.read.decoding == device::Decoding::LowByteText ||
@@ -133,11 +133,11 @@ TEST(ScriptValues, ScriptTextRoundTripsForEverySetting) {
 }
 
 TEST(ScriptValues, AnUnknownNameGetsAHintWhereOneFits) {
-  EXPECT_EQ(cli::UnknownName("tadjust"), "unknown name \"tadjust\" (tw17ctl names lists them)");
-  EXPECT_EQ(cli::UnknownName("Sensor_Type"),
+  EXPECT_EQ(profile::UnknownName("tadjust"), "unknown name \"tadjust\" (tw17ctl names lists them)");
+  EXPECT_EQ(profile::UnknownName("Sensor_Type"),
             "unknown name \"Sensor_Type\" (tw17ctl names lists them); names are lower case: "
             "sensor_type");
-  EXPECT_EQ(cli::UnknownName("all"), "unknown name \"all\" (tw17ctl names lists them); all stands "
+  EXPECT_EQ(profile::UnknownName("all"), "unknown name \"all\" (tw17ctl names lists them); all stands "
                                      "alone, without names beside it");
 }
 

@@ -1,8 +1,9 @@
-// Register values as a script or a technician types and reads them: the command-line face of
-// the catalogue. Reading follows the window's decodings (tenths always with one decimal, the error
-// marker, list registers by their entry); writing follows the window's encodings and refuses
-// what the window refuses, plus values outside the stated limit and the list entries the PC
-// side cannot run ("43000" baud, "1.5" stop bits). Number text uses '.' as decimal separator.
+// Register values as a script or a technician types and reads them, in tw17ctl and in profile
+// files: the text face of the catalogue. Reading follows the window's decodings (tenths always
+// with one decimal, the error marker, list registers by their entry); writing follows the
+// window's encodings and refuses what the window refuses, plus values outside the stated limit
+// and the list entries the PC side cannot run ("43000" baud, "1.5" stop bits). Number text uses
+// '.' as decimal separator.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Json.h"
+#include <nlohmann/json.hpp>
+
 #include "device/Catalogue.h"
 
-namespace cli {
+namespace profile {
+
+// The value as tw17ctl's JSON output carries it.
+using JsonValue = nlohmann::ordered_json;
 
 struct ShownValue {
   std::string text;   // "25.3", "25.0", "9600", "K", "on"; for the error marker "错误"
@@ -50,4 +55,4 @@ std::string UnknownName(std::string_view name);
 // "one of 300, 600, ...".
 std::string ValueHint(const device::Register& r);
 
-}  // namespace cli
+}  // namespace profile

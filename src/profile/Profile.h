@@ -1,7 +1,9 @@
-// Profiles: small text files of NAME=VALUE lines that hold a module's settings. '#' starts a
-// comment (at the start of a line, or after a space); blank lines are skipped; spaces around
-// the name and the value are ignored; CR LF line ends and a UTF-8 byte-order mark are taken.
-// Every value is checked as `tw17ctl write` checks it, so a profile that parses can be sent.
+// Profiles: small text files of NAME=VALUE lines that hold a module's settings, written by
+// tw17ctl save and the window's 保存配置…, read by tw17ctl apply and provision and the window's
+// 载入配置…. '#' starts a comment (at the start of a line, or after a space); blank lines are
+// skipped; spaces around the name and the value are ignored; CR LF line ends and a UTF-8
+// byte-order mark are taken. Every value is checked as `tw17ctl write` checks it, so a profile
+// that parses can be sent.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,9 @@
 #include <vector>
 
 #include "device/Catalogue.h"
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
-namespace cli {
+namespace profile {
 
 struct ProfileEntry {
   int line = 0;  // 1-based line number in the file
@@ -27,11 +29,12 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text,
                                                       std::string_view fileName,
                                                       std::vector<std::string>& errors);
 
-// A value as `write` and profiles take it: cli::ParseValue, and for the baud rate also a
+// A value as `write` and profiles take it: ParseValue, and for the baud rate also a
 // rate this computer's serial library can set (else the module would be out of its reach).
-cli::ParsedValue CheckValue(const device::Register& r, std::string_view text);
+ParsedValue CheckValue(const device::Register& r, std::string_view text);
 
-// Registers whose new values take effect only at the module's next start.
+// Registers whose new values take effect only at the module's next start
+// (device::kLineSettingAddresses).
 bool IsLineSetting(const device::Register& r);
 
 // Entries in the order they are written: module settings as in the file, then the line
@@ -48,4 +51,10 @@ bool IsProfileSetting(const device::Register& r);
 // writes applies back to the same module unchanged.
 std::string SavedLine(const device::Register& r, std::uint16_t raw);
 
-}  // namespace cli
+// The two comment lines a saved profile starts with: which program saved it, when ("" leaves
+// it out), from where ("COM1 9600 8N1, station 1"; "" leaves it out) and the module's hardware
+// ID (when known).
+std::string ProfileHeader(std::string_view program, std::string_view when, std::string_view where,
+                          std::optional<std::uint16_t> hardwareId);
+
+}  // namespace profile

@@ -1,10 +1,10 @@
-#include "cli/ScriptValues.h"
+#include "profile/ScriptValues.h"
 
 #include "device/Decoding.h"
 #include "device/Encoding.h"
 #include "device/NumberText.h"
 
-namespace cli {
+namespace profile {
 
 using namespace device;  // the catalogue, its decodings and encodings
 
@@ -255,4 +255,4 @@ std::string ValueHint(const Register& r) {
   return hint;
 }
 
-}  // namespace cli
+}  // namespace profile
