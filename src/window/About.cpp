@@ -5,10 +5,8 @@
 #include "window/Menus.h"
 
 namespace window {
-namespace {
 
-// A menu caption without its "&" marks and trailing "…".
-std::string Plain(std::string_view text) {
+std::string MenuCaption(std::string_view text) {
   std::string plain;
   for (char c : text) {
     if (c != '&') plain += c;
@@ -16,21 +14,20 @@ std::string Plain(std::string_view text) {
   return plain;
 }
 
-}  // namespace
+std::string_view KeyCaption(std::string_view keys) { return keys == "Return" ? "Enter" : keys; }
 
 std::string KeysHelpText() {
   std::string text = "右键单击窗口 (或 Windows 的系统菜单):\n";
   for (const MenuEntry& entry : kMainMenu) {
-    text += "  " + Plain(entry.text);
+    text += "  " + MenuCaption(entry.text);
     if (!entry.keys.empty()) text += " (" + std::string(entry.keys) + ")";
     text += "\n";
   }
   text += "按键:\n";
   for (const KeyBinding& binding : kKeyBindings) {
-    text += "  " + std::string(binding.keys == "Return" ? "Enter" : binding.keys) + "  " +
-            std::string(binding.help) + "\n";
+    text += "  " + std::string(KeyCaption(binding.keys)) + "  " + std::string(binding.help) + "\n";
   }
-  text += "  Tab / Shift+Tab  下一个 / 上一个控件\n";
+  text += "  " + std::string(kTabKeys) + "  " + std::string(kTabKeysHelp) + "\n";
   return text;
 }
 

@@ -16,6 +16,13 @@ inline constexpr std::string_view kLicenceText = "许可: MIT 许可证 (见随�
 // The keys and menu entries, one a line.
 std::string KeysHelpText();
 
+// How the help and the guide write them: a menu caption without its "&" marks, a key as it is
+// printed on the keyboard ("Enter" for "Return"), and the focus keys the key table leaves out.
+std::string MenuCaption(std::string_view text);
+std::string_view KeyCaption(std::string_view keys);
+inline constexpr std::string_view kTabKeys = "Tab / Shift+Tab";
+inline constexpr std::string_view kTabKeysHelp = "按窗口布局顺序移到下一个 / 上一个控件";
+
 // The box's whole text; settingsLocation "" leaves that line out.
 std::string AboutText(std::string_view settingsLocation);
 
