@@ -3,7 +3,13 @@
 // the window, and the timer's states.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -233,6 +239,43 @@ TEST_F(SettingsFileTest, UnreadableFileAndReadOnlyFolder) {
 }
 
 #endif  // !_WIN32
+
+// The yes/no question: 是 and 否 in Chinese, 否 its default and its Esc; only 是 answers yes.
+TEST(QtDialogsTest, AskYesNoDefaultsToNoAndOnlyYesAnswersYes) {
+  struct Case {
+    const char* press;  // "Return", "Escape" or the button's text
+    bool answer;
+  };
+  for (const Case c : {Case{"Return", false}, Case{"Escape", false}, Case{"否(&N)", false},
+                       Case{"是(&Y)", true}}) {
+    SCOPED_TRACE(c.press);
+    ui_qt::QtDialogs dialogs;
+    QString defaultText;
+    QString escapeText;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shownText = box->text();
+      defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+      escapeText = box->escapeButton() ? box->escapeButton()->text() : QString();
+      const QString press = QString::fromUtf8(c.press);
+      if (press == "Return") {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else if (press == "Escape") {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else {
+        for (QAbstractButton* button : box->buttons()) {
+          if (button->text() == press) button->click();
+        }
+      }
+    });
+    EXPECT_EQ(dialogs.AskYesNo("仍然写入模块吗?", "超出范围"), c.answer);
+    EXPECT_EQ(shownText.toStdString(), "仍然写入模块吗?");
+    EXPECT_EQ(defaultText.toStdString(), "否(&N)");
+    EXPECT_EQ(escapeText.toStdString(), "否(&N)");
+  }
+}
 
 TEST(QtTimerTest, RunsOnlyWhileEnabledWithAPositiveInterval) {
   ui_qt::QtTimer timer;

@@ -1,6 +1,6 @@
 // Reads and closes the real message boxes a test provokes: a thread timer fires inside the
 // box's modal loop, finds the box among the thread's windows, records its title and its text
-// (the static with id 0xFFFF) and presses OK.
+// (the static with id 0xFFFF), and presses OK, the button asked, or Enter as a user would.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@ class MessageBoxWatcher {
     std::string text;
     bool hasIcon = false;
   };
+  // The button pressed: IDOK, IDYES, IDNO; 0 for Enter on the box's focused button. A box that
+  // Enter does not close is seen again: stuckOnEnter is set and it is closed with IDNO.
+  int press = IDOK;
+  bool stuckOnEnter = false;
 
   MessageBoxWatcher() {
     Current() = this;
@@ -60,12 +64,26 @@ class MessageBoxWatcher {
     if (box == nullptr) return;
     // The icon is a static showing an icon (SS_ICON), id 0x0014 in the system's box.
     HWND icon = GetDlgItem(box, 0x0014);
+    if (box == self->enteredBox_) {
+      self->stuckOnEnter = true;
+      SendMessageW(box, WM_COMMAND, IDNO, 0);
+      return;
+    }
     self->seen.push_back({TextOf(box), TextOf(GetDlgItem(box, 0xFFFF)),
                           icon != nullptr && IsWindowVisible(icon)});
-    SendMessageW(box, WM_COMMAND, IDOK, 0);
+    if (self->press != 0) {
+      SendMessageW(box, WM_COMMAND, self->press, 0);
+      return;
+    }
+    // The box's own modal loop takes the key as it takes a user's.
+    self->enteredBox_ = box;
+    HWND focus = GetFocus();
+    PostMessageW(focus != nullptr ? focus : box, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(focus != nullptr ? focus : box, WM_KEYUP, VK_RETURN, 0xC0000001);
   }
 
   UINT_PTR timer_ = 0;
+  HWND enteredBox_ = nullptr;
 };
 
 }  // namespace win32test

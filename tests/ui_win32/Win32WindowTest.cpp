@@ -146,6 +146,35 @@ TEST_F(Win32MainWindowTest, RefusedValueShowsTheRealMessageBox) {
   EXPECT_EQ(library.CountOf(SioOp::Write), writesBefore);  // nothing on the line
 }
 
+// A value outside its stated limit: the real question; Enter (否 is its default) sends nothing,
+// 是 writes it.
+TEST_F(Win32MainWindowTest, AValueOutsideItsLimitIsWrittenOnlyOnYes) {
+  ui_win32::Win32Dialogs real("tw17");
+  dialogs = &real;
+  Start();
+  Type("Slaveaddr", "1");
+  Open(1, "9600");
+  const auto writesBefore = library.CountOf(SioOp::Write);
+  Type("tadjust", "20");
+  {
+    MessageBoxWatcher watcher;
+    watcher.press = 0;  // its default, as Enter
+    Click("Command9");
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].title, "超出范围");
+    EXPECT_EQ(watcher.seen[0].text, "传感器温度校准(-12.8-12.7) 20 超出范围 -12.8 到 12.7。\r\n仍然写入模块吗?");
+    EXPECT_FALSE(watcher.stuckOnEnter);
+  }
+  EXPECT_EQ(library.CountOf(SioOp::Write), writesBefore);
+  {
+    MessageBoxWatcher watcher;
+    watcher.press = IDYES;
+    Click("Command9");
+    ASSERT_EQ(watcher.seen.size(), 1u);
+  }
+  EXPECT_EQ(library.CountOf(SioOp::Write), writesBefore + 1);
+}
+
 TEST_F(Win32MainWindowTest, HiddenFramesAndCommand1AreNeverShown) {
   Start();
   const auto expectHidden = [&] {
