@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRig.h"
+#include "cli/Json.h"
 #include "codec/FrameCodec.h"
 #include "device/RegisterMap.h"
 
