@@ -6,11 +6,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,19 @@ class ShellProcess {
   ShellProcess& operator=(const ShellProcess&) = delete;
 
   bool Started() const { return pid_ > 0 && out_ >= 0; }
+  // At a terminal the prompt is drawn just before the line editor takes the terminal out of
+  // line mode; keys typed in between are the line discipline's, not the editor's (a Ctrl-D
+  // there can vanish). A person types after that moment: so does the test (at most waitMs).
+  bool WaitForEditor(int waitMs = 10000) {
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      termios mode{};
+      if (tcgetattr(in_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (left.count() <= 0) return false;
+      ReadSome(std::min<int>(5, static_cast<int>(left.count())));
+    }
+  }
   void Type(const std::string& keys) { ASSERT_EQ(write(in_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
   void CloseInput() {
     if (in_ >= 0 && in_ != out_) close(in_);
@@ -147,24 +162,30 @@ TEST(CtlShell, AtATerminalTheLineIsEditedKeptInTheHistoryAndCtrlCEndsOnlyTheComm
   ASSERT_TRUE(shell.WaitFor("help lists the commands, quit ends it")) << shell.Output();
   ASSERT_TRUE(shell.WaitFor(kPrompt)) << shell.Output();
   // Typed with a slip, mended with Left and Backspace.
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type("read statxion" + kLeft + kLeft + kLeft + "\x7f\r");
   ASSERT_TRUE(shell.WaitFor(kStation)) << shell.Output();
   ASSERT_TRUE(shell.WaitFor(kPrompt, 2)) << shell.Output();
   // Up brings the line back.
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type(kUp + "\r");
   ASSERT_TRUE(shell.WaitFor(kStation, 2)) << shell.Output();
   ASSERT_TRUE(shell.WaitFor(kPrompt, 3)) << shell.Output();
   // Ctrl-C drops the line being typed: it is not run, and the prompt comes again.
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type("write station=9\x03");
   ASSERT_TRUE(shell.WaitFor(kPrompt, 4)) << shell.Output();
   // Ctrl-C ends a log; the shell goes on.
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type("log\r");
   ASSERT_TRUE(shell.WaitFor("temperature=", 2)) << shell.Output();
-  shell.Type("\x03");
+  shell.Type("\x03");  // a command runs with the terminal in line mode: Ctrl-C is a signal
   ASSERT_TRUE(shell.WaitFor(kPrompt, 5)) << shell.Output();
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type("read station\r");
   ASSERT_TRUE(shell.WaitFor(kStation, 3)) << shell.Output();
   ASSERT_TRUE(shell.WaitFor(kPrompt, 6)) << shell.Output();
+  ASSERT_TRUE(shell.WaitForEditor()) << shell.Output();
   shell.Type("\x04");  // Ctrl-D on an empty line ends it
   EXPECT_EQ(shell.Wait(), 0) << shell.Output();
   EXPECT_THAT(shell.Output(), Not(HasSubstr("站地址设置                   9")));
