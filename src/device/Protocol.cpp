@@ -135,6 +135,7 @@ void Protocol::PressWrite(const WriteCommand& command) {
   if (!station) return;
   // Asked only when the request could go out: a closed port is told by SendHexCommand.
   if (oComm_.PortOpen() && !ConfirmLimit(command, *value)) return;
+  if (command.kind == kResetConfirmKind) ProbeEchoFirst(*station);
   const SendResult sent =
       SendHexCommand(*station + FunctionPiece(codec::kWriteSingle) + RegisterPieces(command.reg) +
                      " " + BytePiece(value->high) + " " + BytePiece(value->low));
@@ -165,6 +166,30 @@ bool Protocol::ConfirmLimit(const WriteCommand& command, const ValueBytes& value
                            shown(r->limit.min) + " 到 " + shown(r->limit.max);
   if (dialogs_.AskYesNo(what + "。\r\n仍然写入模块吗?", std::string(kOutsideLimitTitle))) return true;
   if (AllowMonitor_) view_.AppendMonitor(std::string(kNotSentLog) + what);
+  return false;
+}
+
+void Protocol::ProbeEchoFirst(const std::string& station) {
+  if (!oComm_.PortOpen() || matcher_.EchoLine(oComm_.OpenCount()) != codec::LineEcho::Unknown) return;
+  // The reset's answer is a copy of it, as an echo is: a read first shows whether the line
+  // echoes, so that the box is shown for the module's answer only. Its reply is only logged.
+  const int kind = ReplyKind_;
+  ReplyKind_ = 0;
+  const std::string read = station + FunctionPiece(codec::kReadHolding) +
+                           RegisterPieces(registers::kStationAddress) + " 00 01";
+  if (SendHexCommand(read) != SendResult::PortClosed) {
+    probe_ = codec::GetByteArrForHexString(read, " ");
+    if (probe_) codec::AppendCRC(*probe_);
+  }
+  ReplyKind_ = kind;
+}
+
+bool Protocol::ProbePending() {
+  if (probe_ && (matcher_.Waiting(*probe_) ||
+                 std::ranges::any_of(held_, [this](const Held& h) { return h.frame == *probe_; }))) {
+    return true;
+  }
+  probe_.reset();
   return false;
 }
 
@@ -229,11 +254,12 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
     ReleaseHeld();
     // A late reply that may still come could be taken for this one's answer: it waits, and so
     // does everything pressed after it.
-    if (!held_.empty() ||
+    const bool probing = ProbePending();
+    if (!held_.empty() || probing ||
         matcher_.LateReplyMayCome(*frame, oComm_.Clock().Ticks(), oComm_.OpenCount())) {
       if (held_.size() >= ReplyMatcher::kMaxOutstanding) return SendResult::BadText;
       held_.push_back(Held{*frame, ReplyKind_, oComm_.OpenCount()});
-      if (AllowMonitor_) Log(kHeldLog, *frame);
+      if (AllowMonitor_) Log(probing ? kHeldForProbeLog : kHeldLog, *frame);
       return SendResult::Held;
     }
   }
@@ -265,6 +291,7 @@ void Protocol::ReleaseHeld() {
       break;
     }
     if (matcher_.LateReplyMayCome(next.frame, oComm_.Clock().Ticks(), next.opening)) break;
+    if (probe_ && next.frame != *probe_ && ProbePending()) break;
     Transmit(next.frame, next.kind);
   }
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(released));
@@ -280,6 +307,7 @@ void Protocol::SetReplyKind(int kind) {
   if (kind == kIntakeOffKind) {
     matcher_.Clear();
     held_.clear();
+    probe_.reset();
     takeAtBurstEnd_ = false;
     ForgetAutoSend();
   }
@@ -460,6 +488,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
       LearnAutoSend(frame, match);
       if (match.decode) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
     }
+    if (match.unsure && match.kind == kResetConfirmKind) note = kUnsureCopyNote;
   } else if (match.role == FrameRole::Late) {
     note = kLateNote;
   } else {

@@ -31,6 +31,12 @@
 // over: it is logged as "暂缓发送(等待迟到的应答): " and sent then, in the order pressed, with
 // every request pressed after it; OutstandingRequests counts it. Another opening of the port,
 // or the intake turned off, drops what waits.
+// The reset's answer is a copy of its request, as an adapter's echo is. On a line whose echo
+// no read has shown yet, 复位 first sends a read of the station address (its reply only
+// logged) and the reset waits, logged as kHeldForProbeLog, until that read is answered or given
+// up. A lone copy
+// of the reset while the echo is still not known shows no "复位成功": its "接收: " line is
+// followed by kUnsureCopyNote; a second copy (echo, then answer) shows it.
 // While the module may be sending on its own in "协议1" (its frames have exactly the shape of a
 // one-register reply), a read of any register but the temperature is not sent: the button
 // clears its field and the monitor box gets kAutoSendBlocksReadText. That is the case when such
@@ -100,6 +106,8 @@ inline constexpr std::string_view kLateNote = "迟到的应答";
 inline constexpr std::string_view kRepeatNote = "重复的应答";
 inline constexpr std::string_view kContradictedNote = "应答不唯一，未取值";
 inline constexpr std::string_view kHeldLog = "暂缓发送(等待迟到的应答): ";
+inline constexpr std::string_view kHeldForProbeLog = "暂缓发送(先确认适配器是否回显): ";
+inline constexpr std::string_view kUnsureCopyNote = "仅收到一份副本: 可能只是适配器的回显，未确认复位";
 inline constexpr std::string_view kStrayLog = "多余的字节: ";
 inline constexpr std::string_view kAutoSendBlocksReadText =
     "自动发送可能已开启: 其帧与单个寄存器的应答无法区分，未读取；请先关闭自动发送";
@@ -189,6 +197,10 @@ class Protocol {
   void Transmit(const codec::Bytes& frame, int kind);
   // Sends what was held back and may go out now.
   void ReleaseHeld();
+  // Before the reset, on a line whose echo is not known: a read of the station address.
+  void ProbeEchoFirst(const std::string& station);
+  // That read is still to go out or to be answered (or given up): what follows waits.
+  bool ProbePending();
   void PressWrite(const WriteCommand& command);
   // Byte piece of the station address, or nullopt after showing why there is none.
   std::optional<std::string> StationPiece();
@@ -250,6 +262,7 @@ class Protocol {
     std::uint32_t opening = 0;
   };
   std::vector<Held> held_;  // in the order pressed
+  std::optional<codec::Bytes> probe_;  // ProbeEchoFirst's read, with its CRC
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;

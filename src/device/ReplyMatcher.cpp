@@ -44,13 +44,15 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         if (after == codec::Fit::Copy || after == codec::Fit::Refusal) {
           return {.role = FrameRole::Echo};
         }
-        // A lone copy: taken as the answer, while a second copy may yet show it was the echo.
+        // A lone copy: the answer, or only the echo of an adapter with nothing behind it. It
+        // is not decoded; a second copy may yet show it was the echo, and is decoded then.
         it->answeredByCopy = true;
-        return {FrameRole::Answer, it->kind, true, it->frame};
+        FrameMatch lone{FrameRole::Answer, it->kind, false, it->frame};
+        lone.unsure = true;
+        return lone;
       }
-      // The answer; after a lone copy taken as the answer, that one was the echo and this
-      // answer was already decoded.
-      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
+      // The answer; after a lone copy, that one was the echo.
+      const FrameMatch match{FrameRole::Answer, it->kind, true, it->frame};
       Remember(*it, frame, true, lastTick_);
       TakeOverLateReply(recent_.back());
       requests_.erase(it);
@@ -154,6 +156,10 @@ void ReplyMatcher::TakeOverLateReply(Recent& answered) {
     answered.ownReplyMayCome = true;
     return;
   }
+}
+
+bool ReplyMatcher::Waiting(std::span<const std::uint8_t> request) const {
+  return std::ranges::any_of(requests_, [&](const Request& r) { return std::ranges::equal(r.frame, request); });
 }
 
 bool ReplyMatcher::LateReplyMayCome(std::span<const std::uint8_t> request, std::uint32_t nowTick,

@@ -8,9 +8,9 @@
 // Local echo: what the line does is learnt from reads, per opening of the port. On a line that
 // echoes the first copy of a write is the echo and the second its answer; on one that does not,
 // a copy is the answer. While it is not known, two copies in one take, or a copy followed by a
-// refusal, are the echo and then the answer; a lone copy is taken as the answer, and its
-// request waits until it expires for a second copy (then the answer, not decoded again) or an
-// exception reply.
+// refusal, are the echo and then the answer; a lone copy is an unsure answer (not decoded: it
+// may be an echo with nothing behind it), and its request waits until it expires for a second
+// copy (then the answer, decoded) or an exception reply.
 //
 // A frame that was already gathered when a request went out cannot answer it: each request
 // counts the bytes gathered before it, and the frames of the next take that end within them are
@@ -64,6 +64,7 @@ struct FrameMatch {
   codec::Bytes request = {};  // Answer, Late, Repeat: the request it fits
   bool sameAsAnswer = false;  // Repeat: byte for byte the frame taken as that request's answer
   bool contradicts = false;   // Repeat: another frame that answers the same read, in its time
+  bool unsure = false;        // Answer: a write's lone copy while the line's echo is not known
 };
 
 class ReplyMatcher {
@@ -108,6 +109,12 @@ class ReplyMatcher {
     givenUp_ = 0;
   }
   std::size_t Outstanding() const { return requests_.size(); }
+  // True while request (byte for byte) is outstanding.
+  bool Waiting(std::span<const std::uint8_t> request) const;
+  // What the line is known to do with what the tool sends, on opening number `opening`.
+  codec::LineEcho EchoLine(std::uint32_t opening) const {
+    return opening == echoOpening_ ? echo_.Line() : codec::LineEcho::Unknown;
+  }
 
  private:
   struct Request {

@@ -171,8 +171,9 @@ TEST_P(WriteButton, SendsItsFrameAndChangesNothingInTheWindow) {
   Rig rig;
   if (c.text != nullptr) rig.view.Type(c.control, c.text);
   if (c.pick >= 0) rig.view.Pick(c.control, c.pick);
-  // A read first (kind 2), so that the kind checked below is the one the write set.
-  ASSERT_TRUE(rig.protocol->Press("Command8"));
+  // A read first (kind 2), so that the kind checked below is the one the write set; its answer
+  // shows the line does not echo.
+  rig.PressAndReply("Command8", ReadReply("00 FD"));
   ASSERT_EQ(rig.protocol->ReplyKind(), 2);
   const auto readFrames = rig.Sent();
   ASSERT_EQ(readFrames.size(), 1u);
@@ -980,6 +981,8 @@ INSTANTIATE_TEST_SUITE_P(All21, MissingBytes, testing::ValuesIn(kReadCases),
 
 TEST(ResetConfirmation, TheAnswerShowsTheBoxBeforeItsLogLineAndOnlyOnce) {
   Rig rig;
+  rig.PressAndReply("Command20", ReadReply("00 01"));  // the line does not echo
+  rig.view.monitor.clear();
   std::vector<std::size_t> logLinesWhileOpen;
   rig.dialogs.whileOpen = [&](const RecordingDialogs::Box&) {
     logLinesWhileOpen.push_back(Received(rig.view).size());
@@ -1001,6 +1004,7 @@ TEST(ResetConfirmation, TheAnswerShowsTheBoxBeforeItsLogLineAndOnlyOnce) {
 TEST(ResetConfirmation, ATakeDuringTheOpenBoxDoesNotReplaceTheLoggedReply) {
   // A modal box lets timers run; a frame that arrives meanwhile is taken inside it.
   Rig rig;
+  rig.PressAndReply("Command20", ReadReply("00 01"));  // the line does not echo
   bool once = false;
   rig.dialogs.whileOpen = [&](const RecordingDialogs::Box&) {
     if (std::exchange(once, true)) return;
@@ -1009,8 +1013,49 @@ TEST(ResetConfirmation, ATakeDuringTheOpenBoxDoesNotReplaceTheLoggedReply) {
   };
   rig.dialogs.Expect("复位成功", MsgIcon::None);
   rig.PressAndReply("Command25", "01 06 01 09 AA 55 E6 AB");
-  EXPECT_EQ(Received(rig.view),
-            (std::vector<std::string>{"01 06 00 0E 00 00 E8 09", "01 06 01 09 AA 55 E6 AB"}));
+  EXPECT_EQ(Received(rig.view), (std::vector<std::string>{ReadReply("00 01"), "01 06 00 0E 00 00 E8 09",
+                                                          "01 06 01 09 AA 55 E6 AB"}));
+}
+
+// On a line whose echo nothing has shown, 复位 first reads the station address: the reset
+// goes out once that read is answered, and its copy is then the module's answer.
+TEST(ResetConfirmation, OnALineNotKnownAReadGoesFirstAndTheResetWaitsForItsAnswer) {
+  Rig rig;
+  rig.dialogs.Expect("复位成功", MsgIcon::None);
+  ASSERT_TRUE(rig.protocol->Press("Command25"));
+  EXPECT_EQ(rig.Sent(), std::vector<std::string>{"01 03 00 01 00 01 D5 CA"});
+  EXPECT_EQ(rig.protocol->OutstandingRequests(), 2u);
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends(ReadReply("00 01"));
+  ASSERT_TRUE(rig.time.RunUntil([&] { return rig.Sent().size() == 2; }, 1000));
+  EXPECT_EQ(rig.Sent().back(), "01 06 01 09 AA 55 E6 AB");
+  EXPECT_EQ(rig.view.Text("fhGPRSaddr"), "");  // the read's reply is only logged
+  rig.time.AdvanceBy(20);
+  rig.ModuleSends("01 06 01 09 AA 55 E6 AB");
+  rig.Settle();
+  EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
+}
+
+// An echoing adapter and no module: the read's echo shows the line echoes, the reset's lone
+// copy is its echo. Where the read went unanswered and nothing showed the echo, a lone copy is
+// not taken as the module's answer either.
+TEST(ResetConfirmation, AnEchoAloneNeverShowsTheBox) {
+  for (const bool readEchoed : {true, false}) {
+    SCOPED_TRACE(readEchoed);
+    Rig rig;
+    ASSERT_TRUE(rig.protocol->Press("Command25"));
+    if (readEchoed) rig.ModuleSends("01 03 00 01 00 01 D5 CA");
+    ASSERT_TRUE(rig.time.RunUntil([&] { return rig.Sent().size() == 2; }, 3000));
+    rig.ModuleSends("01 06 01 09 AA 55 E6 AB");
+    rig.Settle();
+    rig.Settle();
+    rig.Settle();
+    EXPECT_TRUE(rig.dialogs.Shown().empty());
+    if (!readEchoed) {
+      EXPECT_NE(std::find(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(device::kUnsureCopyNote)),
+                rig.view.monitor.end());
+    }
+  }
 }
 
 

@@ -30,7 +30,10 @@ TEST_F(Reset, WithinTwoSecondsOfPowerUpIsConfirmed) {
   RecordProperty("pressed_after_spawn_ms", static_cast<int>(pressedAt.count()));
   ASSERT_LT(pressedAt, kResetWindow - milliseconds(300))
       << "the window took too long to open the port; the reset would come too late";
-  EXPECT_EQ(PressAndAwaitReply("Command25"), ResetEcho());
+  // Nothing has shown yet whether the line echoes: a read of the station address goes first,
+  // then the reset.
+  EXPECT_EQ(PressAndAwaitReply("Command25"), FrameHex({0x01, 0x03, 0x02, 0x00, 0x01}));
+  ASSERT_TRUE(WaitFor([&] { return LastReceived() == ResetEcho(); }, kReplyWaitMs)) << Monitor();
   EXPECT_EQ(dialogs.Shown().size(), 1u);
   // The log line follows the box.
   EXPECT_EQ(LastReceived(), ResetEcho());
@@ -53,7 +56,8 @@ TEST_F(Reset, AfterTheWindowIsRefused) {
   const auto pastWindow = [&] { return SimProcess::Clock::now() - openedAt > kShortWindow; };
   ASSERT_TRUE(QTest::qWaitFor(pastWindow, static_cast<int>(kShortWindow.count()) + 1000));
   // Exception 02, written out by hand; no box (the recorder fails the test on any).
-  EXPECT_EQ(PressAndAwaitReply("Command25"), "01 86 02 C3 A1");
+  EXPECT_EQ(PressAndAwaitReply("Command25"), FrameHex({0x01, 0x03, 0x02, 0x00, 0x01}));
+  ASSERT_TRUE(WaitFor([&] { return LastReceived() == "01 86 02 C3 A1"; }, kReplyWaitMs)) << Monitor();
   EXPECT_TRUE(dialogs.Shown().empty());
   ASSERT_TRUE(PressAndAwaitReply("Command55").has_value());
   EXPECT_EQ(Text("usart_PS"), "EVEN") << "the parity was not reset";

@@ -110,8 +110,9 @@ void RunReads(WindowRig& rig, std::mt19937& rng, int count, Tally& t) {
   static const auto reads = TextReads();
   const std::string temperature = ShownFor(*reads.front(), MisbehavingPeer::ReplyOf(0));
   for (int i = 0; i < count; ++i) {
-    if (i % 5 == 4) {
-      // Now and then the reset, whose answer is the one write the window confirms.
+    if (i % 5 == 0) {
+      // Now and then the reset, whose answer is the one write the window confirms; the first
+      // press of all, before any read has shown whether the line echoes.
       const std::uint64_t heard = rig.peer.Answered();
       const std::size_t boxes = rig.dialogs.shown.size();
       rig.PressAndWait("Command25");

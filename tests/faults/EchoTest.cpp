@@ -69,11 +69,17 @@ TEST(EchoingAdapterAt9600, TheResetIsConfirmedOnceForItsAnswerNotForTheEcho) {
   rig.dialogs.Expect("复位成功", MsgIcon::None);
   ASSERT_TRUE(rig.protocol.Press("Command25"));
   rig.time.AdvanceBy(1000);
+  // Nothing has shown the line echoes yet: a read of the station address goes first, and the
+  // reset waits for its answer.
+  const std::string read = "01 03 00 01 00 01 D5 CA";
   EXPECT_EQ(rig.view.monitor,
-            (std::vector<std::string>{"发送: \r\n01 06 01 09 AA 55 E6 AB", EchoLine("01 06 01 09 AA 55 E6 AB"),
+            (std::vector<std::string>{"发送: \r\n" + read,
+                                      std::string(device::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
+                                      EchoLine(read), ReceivedLine(rig.modulePeer.Sent().front().frame),
+                                      "发送: \r\n01 06 01 09 AA 55 E6 AB", EchoLine("01 06 01 09 AA 55 E6 AB"),
                                       "接收: \r\n01 06 01 09 AA 55 E6 AB"}));
   EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
-  EXPECT_EQ(linesWhileOpen, 2u) << "the box shows after the echo's line, before the answer's";
+  EXPECT_EQ(linesWhileOpen, 6u) << "the box shows after the echo's line, before the answer's";
 }
 
 TEST_P(EchoingAdapter, ARefusedWriteIsEchoThenRefusalAndAnUnansweredOneIsNoAnswer) {

@@ -104,14 +104,18 @@ TEST(ExceptionReplies, TheResetIsConfirmedInsideItsWindowAndRefusedAfterIt) {
   ASSERT_TRUE(rig.protocol.Press("Command25"));
   rig.time.AdvanceBy(1000);
 
+  // The first reset waits for a read of the station address, which shows the line does not
+  // echo; the second goes at once.
   const auto replies = SentFrames(rig);
-  ASSERT_EQ(replies.size(), 2u);
-  EXPECT_EQ(HexOf(replies[0]), "01 06 01 09 AA 55 E6 AB");
-  EXPECT_EQ(HexOf(replies[1]).substr(0, 8), "01 86 02");
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(HexOf(replies[1]), "01 06 01 09 AA 55 E6 AB");
+  EXPECT_EQ(HexOf(replies[2]).substr(0, 8), "01 86 02");
   EXPECT_EQ(rig.view.monitor,
-            (std::vector<std::string>{"发送: \r\n01 06 01 09 AA 55 E6 AB", ReceivedLine(replies[0]),
-                                      "发送: \r\n01 06 01 09 AA 55 E6 AB", ReceivedLine(replies[1]),
-                                      "模块拒绝: 无效的寄存器地址"}));
+            (std::vector<std::string>{"发送: \r\n01 03 00 01 00 01 D5 CA",
+                                      std::string(device::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
+                                      ReceivedLine(replies[0]), "发送: \r\n01 06 01 09 AA 55 E6 AB",
+                                      ReceivedLine(replies[1]), "发送: \r\n01 06 01 09 AA 55 E6 AB",
+                                      ReceivedLine(replies[2]), "模块拒绝: 无效的寄存器地址"}));
   EXPECT_EQ(rig.dialogs.Shown().size(), 1u);
 }
 

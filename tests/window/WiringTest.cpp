@@ -64,6 +64,13 @@ TEST_F(WiringTest, EveryFixedCommandSendsItsValue) {
     if (row.source != device::ValueSource::Fixed) continue;
     SCOPED_TRACE(std::string(row.button));
     Click(std::string(row.button));
+    if (row.kind == device::kResetConfirmKind) {
+      // Nobody answers here, so nothing shows whether the line echoes: the reset goes out once
+      // a read of the station address has been given up, and the late replies of the writes
+      // before it can no longer come.
+      EXPECT_EQ(LastRequest(), Frame({0x01, 0x03, 0x00, 0x01, 0x00, 0x01}));
+      time.AdvanceBy(device::ReplyMatcher::kExpiryMs + device::ReplyMatcher::kLateWaitMs + 100);
+    }
     EXPECT_EQ(LastRequest(),
               Frame({0x01, 0x06, static_cast<std::uint8_t>(row.reg >> 8),
                      static_cast<std::uint8_t>(row.reg & 0xFF),
