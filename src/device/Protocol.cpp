@@ -180,12 +180,13 @@ void Protocol::ProbeEchoFirst(const std::string& station) {
   if (SendHexCommand(read) != SendResult::PortClosed) {
     probe_ = codec::GetByteArrForHexString(read, " ");
     if (probe_) codec::AppendCRC(*probe_);
+    probeOpening_ = oComm_.OpenCount();
   }
   ReplyKind_ = kind;
 }
 
 bool Protocol::ProbePending() {
-  if (probe_ && (matcher_.Waiting(*probe_) ||
+  if (probe_ && probeOpening_ == oComm_.OpenCount() && (matcher_.Waiting(*probe_) ||
                  std::ranges::any_of(held_, [this](const Held& h) { return h.frame == *probe_; }))) {
     return true;
   }

@@ -263,6 +263,7 @@ class Protocol {
   };
   std::vector<Held> held_;  // in the order pressed
   std::optional<codec::Bytes> probe_;  // ProbeEchoFirst's read, with its CRC
+  std::uint32_t probeOpening_ = 0;
   // Timer1 ticked while a burst was still arriving: take at that burst's OnComm.
   bool takeAtBurstEnd_ = false;
   std::uint64_t takeCount_ = 0;
