@@ -487,9 +487,11 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
     if (match.decode) ReportAnswer(frame, match, exceptionReply);
     if (!exceptionReply) {
       LearnAutoSend(frame, match);
-      if (match.decode) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
+      // The reset's box only for the module's answer, never for what may be an echo alone.
+      const bool unsureReset = match.unsure && match.kind == kResetConfirmKind;
+      if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
+      if (unsureReset) note = kUnsureCopyNote;
     }
-    if (match.unsure && match.kind == kResetConfirmKind) note = kUnsureCopyNote;
   } else if (match.role == FrameRole::Late) {
     note = kLateNote;
   } else {

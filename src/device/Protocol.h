@@ -34,9 +34,8 @@
 // The reset's answer is a copy of its request, as an adapter's echo is. On a line whose echo
 // no read has shown yet, 复位 first sends a read of the station address (its reply only
 // logged) and the reset waits, logged as kHeldForProbeLog, until that read is answered or given
-// up. A lone copy
-// of the reset while the echo is still not known shows no "复位成功": its "接收: " line is
-// followed by kUnsureCopyNote; a second copy (echo, then answer) shows it.
+// up. A lone copy of the reset while the echo is still not known shows no "复位成功": its
+// "接收: " line is followed by kUnsureCopyNote.
 // While the module may be sending on its own in "协议1" (its frames have exactly the shape of a
 // one-register reply), a read of any register but the temperature is not sent: the button
 // clears its field and the monitor box gets kAutoSendBlocksReadText. That is the case when such

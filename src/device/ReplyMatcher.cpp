@@ -44,15 +44,16 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         if (after == codec::Fit::Copy || after == codec::Fit::Refusal) {
           return {.role = FrameRole::Echo};
         }
-        // A lone copy: the answer, or only the echo of an adapter with nothing behind it. It
-        // is not decoded; a second copy may yet show it was the echo, and is decoded then.
+        // A lone copy: the answer, or only the echo of an adapter with nothing behind it (it
+        // is unsure); a second copy may yet show it was the echo.
         it->answeredByCopy = true;
-        FrameMatch lone{FrameRole::Answer, it->kind, false, it->frame};
+        FrameMatch lone{FrameRole::Answer, it->kind, true, it->frame};
         lone.unsure = true;
         return lone;
       }
-      // The answer; after a lone copy, that one was the echo.
-      const FrameMatch match{FrameRole::Answer, it->kind, true, it->frame};
+      // The answer; after a lone copy taken as the answer, that one was the echo and this
+      // answer was already decoded.
+      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
       Remember(*it, frame, true, lastTick_);
       TakeOverLateReply(recent_.back());
       requests_.erase(it);

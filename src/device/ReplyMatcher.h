@@ -8,9 +8,9 @@
 // Local echo: what the line does is learnt from reads, per opening of the port. On a line that
 // echoes the first copy of a write is the echo and the second its answer; on one that does not,
 // a copy is the answer. While it is not known, two copies in one take, or a copy followed by a
-// refusal, are the echo and then the answer; a lone copy is an unsure answer (not decoded: it
-// may be an echo with nothing behind it), and its request waits until it expires for a second
-// copy (then the answer, decoded) or an exception reply.
+// refusal, are the echo and then the answer; a lone copy is taken as the answer, marked unsure
+// (it may be an echo with nothing behind it), and its request waits until it expires for a
+// second copy (then the answer, not decoded again) or an exception reply.
 //
 // A frame that was already gathered when a request went out cannot answer it: each request
 // counts the bytes gathered before it, and the frames of the next take that end within them are
