@@ -7,7 +7,7 @@
 namespace codec {
 
 Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> frame) {
-  if (request.size() < 6 || frame.size() < 3) return Fit::None;
+  if (request.size() < 2 || frame.size() < 3) return Fit::None;
   if (std::equal(frame.begin(), frame.end(), request.begin(), request.end())) return Fit::Copy;
   const std::uint8_t station = request[0];
   if (station != 0 && frame[0] != station) return Fit::None;
@@ -16,8 +16,10 @@ Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> f
     return frame.size() == kExceptionLength && CrcMatches(frame, frame.size()) ? Fit::Refusal
                                                                                 : Fit::None;
   }
-  if (frame[1] != function || frame.size() != ExpectedReplyLength(request)) return Fit::None;
-  if (!CrcMatches(frame, frame.size())) return Fit::None;
+  if (frame[1] != function || !CrcMatches(frame, frame.size())) return Fit::None;
+  if (function == kReadHolding || function == kWriteSingle) {
+    if (request.size() < 6 || frame.size() != ExpectedReplyLength(request)) return Fit::None;
+  }
   if (function == kReadHolding) {
     return frame[2] == frame.size() - kByteCountOverhead ? Fit::Answer : Fit::None;
   }
@@ -26,7 +28,8 @@ Fit FitOf(std::span<const std::uint8_t> request, std::span<const std::uint8_t> f
     return std::equal(frame.begin() + 2, frame.begin() + 6, request.begin() + 2) ? Fit::Answer
                                                                                  : Fit::Mismatch;
   }
-  return Fit::None;
+  // A typed frame of another function: its answer's length is not known here.
+  return Fit::Answer;
 }
 
 bool CouldPassFor(std::span<const std::uint8_t> earlier, std::span<const std::uint8_t> later) {

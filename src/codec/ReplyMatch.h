@@ -10,6 +10,8 @@
 //             asked; a write's answer carries the address and value written
 //   Refusal   the exception reply to the request's function, from that station
 //   Mismatch  a write's answer from that station that carries another address or value
+//             (for a function other than 03 and 06, which only a frame the user typed has, a
+//             frame of the station and that function with a right CRC is its Answer)
 //   None      anything else: answers nothing (automatic sending, another station, another
 //             function, a late reply of another request)
 //

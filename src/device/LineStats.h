@@ -16,7 +16,7 @@
 namespace device {
 
 struct LineStats {
-  std::uint64_t requests = 0;  // requests sent
+  std::uint64_t requests = 0;  // frames sent: a button's request or a typed frame
   std::uint64_t replies = 0;
   std::uint64_t exceptionReplies = 0;
   std::uint64_t timeouts = 0;

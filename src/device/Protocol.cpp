@@ -268,14 +268,32 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
   return oComm_.PortOpen() ? SendResult::Sent : SendResult::PortClosed;
 }
 
-void Protocol::Transmit(const codec::Bytes& frame, int kind) {
+SendResult Protocol::SendTypedFrame(const codec::Bytes& frame) {
+  if (frame.empty()) return SendResult::BadText;
+  if (!oComm_.PortOpen()) {
+    ShowBox(kPortClosedText, platform::MsgIcon::Information);
+    return SendResult::PortClosed;
+  }
+  if (ReplyKind_ == kIntakeOffKind) return SendResult::Busy;
+  // What was held goes first, in the order pressed; the typed frame itself never waits.
+  ReleaseHeld();
+  Transmit(frame, ReplyKind_, true);
+  return oComm_.PortOpen() ? SendResult::Sent : SendResult::PortClosed;
+}
+
+void Protocol::Transmit(const codec::Bytes& frame, int kind, bool typed) {
   // What has come in so far came before this request and cannot answer it.
   oComm_.ReadPending();
   if (!oComm_.PortOpen()) return;  // lost meanwhile, and reported
   const auto gatheredBefore = static_cast<std::size_t>(oComm_.DataLen());
   oComm_.SendData(frame);
   if (kind != kIntakeOffKind) {
-    matcher_.Sent(frame, kind, oComm_.Clock().Ticks(), oComm_.OpenCount(), gatheredBefore);
+    const std::uint32_t now = oComm_.Clock().Ticks();
+    if (typed) {
+      matcher_.SentTyped(frame, now, oComm_.OpenCount(), gatheredBefore);
+    } else {
+      matcher_.Sent(frame, kind, now, oComm_.OpenCount(), gatheredBefore);
+    }
     ++stats_.requests;
     stats_.bytesSent += frame.size();
   }
@@ -484,27 +502,34 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
   std::string_view note;
   bool autoFrame = false;
   if (match.role == FrameRole::Answer) {
-    if (match.decode) ReportAnswer(frame, match, exceptionReply);
-    if (!exceptionReply) {
-      LearnAutoSend(frame, match);
-      // The reset's box only for the module's answer, never for what may be an echo alone.
-      const bool unsureReset = match.unsure && match.kind == kResetConfirmKind;
-      if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
-      if (unsureReset) note = kUnsureCopyNote;
+    // Neither a typed frame's answer nor one that may be changes a field.
+    if (match.typed) {
+      note = kTypedReplyNote;
+    } else if (match.ambiguous) {
+      note = kAmbiguousReplyNote;
+    } else {
+      if (match.decode) ReportAnswer(frame, match, exceptionReply);
+      if (!exceptionReply) {
+        LearnAutoSend(frame, match);
+        // The reset's box only for the module's answer, never for what may be an echo alone.
+        const bool unsureReset = match.unsure && match.kind == kResetConfirmKind;
+        if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
+        if (unsureReset) note = kUnsureCopyNote;
+      }
     }
   } else if (match.role == FrameRole::Late) {
     note = kLateNote;
   } else {
     // Two different frames answered one read: neither is sure to be its reply. (Either carries
     // the temperature rightly.)
-    const bool contradicted = match.role == FrameRole::Repeat && match.contradicts &&
+    const bool contradicted = match.role == FrameRole::Repeat && match.contradicts && !match.typed &&
                               match.request.size() >= 4 &&
                               ((match.request[2] << 8) | match.request[3]) != registers::kTemperature;
     if (contradicted) {
       Withdraw(match.kind);
       note = kContradictedNote;
     }
-    if (!exceptionReply && TakeAsAutoSend(frame, match)) {
+    if (!exceptionReply && !match.typed && TakeAsAutoSend(frame, match)) {
       // While the module sends on its own, a frame of its shape is taken for its next one, also
       // when it could be a second copy of a one-register reply.
       autoFrame = true;

@@ -48,6 +48,10 @@
 // An exception reply is not decoded; its "接收: " line is followed by "模块拒绝: " and what the
 // code means. A request unanswered ReplyMatcher::kExpiryMs after it went out is dropped with the
 // line "无应答" (checked after each take, and at polls while nothing is arriving or waiting).
+// A frame the user typed (SendTypedFrame) goes out as it stands, logged "发送: " as any request;
+// its answer is logged and followed by "自定义帧的应答", never decoded, and teaches nothing of
+// the automatic sending; an answer that could be a button's or the typed frame's is logged with
+// "可能是自定义帧的应答, 未解码" and decoded nowhere (ReplyMatcher.h).
 // What the pipeline counts of the line is in Stats() (LineStats.h).
 // Hints, one line each after what they explain: after "无应答" the usual causes (kNoAnswerHint,
 // once per batch of requests given up together); after the answer to a write of a line setting
@@ -122,6 +126,8 @@ struct Answer {
   std::uint16_t value = 0;    // a read's value, a write's echoed value; 0 for a refusal
   std::uint8_t exception = 0;  // the exception code of a refusal, 0 for an answer
 };
+inline constexpr std::string_view kTypedReplyNote = "自定义帧的应答";
+inline constexpr std::string_view kAmbiguousReplyNote = "可能是自定义帧的应答, 未解码";
 
 // What SendHexCommand did with a request text.
 enum class SendResult {
@@ -129,6 +135,7 @@ enum class SendResult {
   Held,        // to be written once no late reply can be taken for its answer (logged)
   PortClosed,  // "串口未打开!" shown; nothing sent or logged
   BadText,     // not request text; nothing sent, shown or logged
+  Busy,        // a detection has the line; nothing sent or logged
 };
 
 class Protocol {
@@ -166,6 +173,9 @@ class Protocol {
   // Request text (two-digit hex bytes, single spaces) -> frame with CRC -> the open port, then
   // the "发送: " log line.
   SendResult SendHexCommand(std::string_view text);
+  // A frame the user typed, sent byte for byte (no CRC added here); logged "发送: ". Refused
+  // with "串口未打开!" on a closed port, and without a box (Busy) while a detection runs.
+  SendResult SendTypedFrame(const codec::Bytes& frame);
   // What the pipeline has counted since the start or the last reset.
   const LineStats& Stats() const { return stats_; }
   void ResetStats() { stats_ = {}; }
@@ -192,8 +202,9 @@ class Protocol {
  private:
   void PressRead(const ReadCommand& command);
   void ClearTarget(const ReadCommand& command);
-  // Writes a request frame (with its CRC) for a button of this kind.
-  void Transmit(const codec::Bytes& frame, int kind);
+  // Writes a request frame (with its CRC) for a button of this kind, or a typed frame as it
+  // stands, and waits for its answer.
+  void Transmit(const codec::Bytes& frame, int kind, bool typed = false);
   // Sends what was held back and may go out now.
   void ReleaseHeld();
   // Before the reset, on a line whose echo is not known: a read of the station address.

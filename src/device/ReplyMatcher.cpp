@@ -14,13 +14,51 @@ void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t now
                         std::uint32_t opening, std::size_t gatheredBefore) {
   // Only what the tool sends: station, function, four bytes, CRC.
   if (request.size() < 8) return;
-  lastTick_ = nowTick;
+  Add(Request{request, kind, nowTick, false, opening, gatheredBefore});
+}
+
+void ReplyMatcher::SentTyped(const codec::Bytes& frame, std::uint32_t nowTick,
+                             std::uint32_t opening, std::size_t gatheredBefore) {
+  if (frame.empty()) return;
+  Request request{frame, 0, nowTick, false, opening, gatheredBefore};
+  request.typed = true;
+  Add(std::move(request));
+}
+
+void ReplyMatcher::Add(Request request) {
+  lastTick_ = request.sentAt;
   if (requests_.size() >= kMaxOutstanding) {
     if (!requests_.front().answeredByCopy) ++givenUp_;
-    Remember(requests_.front(), requests_.front().frame, requests_.front().answeredByCopy, nowTick);
+    Remember(requests_.front(), requests_.front().frame, requests_.front().answeredByCopy,
+             request.sentAt);
     requests_.pop_front();
   }
-  requests_.push_back(Request{request, kind, nowTick, false, opening, gatheredBefore, 0, ++seq_});
+  request.sentSeq = ++seq_;
+  requests_.push_back(std::move(request));
+}
+
+bool ReplyMatcher::TypedAlsoFits(std::deque<Request>::const_iterator after,
+                                 std::span<const std::uint8_t> frame, std::size_t frameEnd,
+                                 std::uint32_t opening) const {
+  for (auto it = std::next(after); it != requests_.end(); ++it) {
+    if (frameEnd <= it->gatheredBefore) break;
+    if (it->typed && it->opening == opening && codec::FitOf(it->frame, frame) != codec::Fit::None) {
+      return true;
+    }
+  }
+  return false;
+}
+
+FrameMatch ReplyMatcher::Answered(std::deque<Request>::iterator it,
+                                  std::span<const std::uint8_t> frame, std::size_t frameEnd,
+                                  std::uint32_t opening) {
+  FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy && !it->typed, it->frame};
+  match.typed = it->typed;
+  if (!it->typed && TypedAlsoFits(it, frame, frameEnd, opening)) {
+    match.decode = false;
+    match.ambiguous = true;
+  }
+  return match;
 }
 
 FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
@@ -46,14 +84,14 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
         }
         // A lone copy: the answer, or only the echo of an adapter with nothing behind it (it
         // is unsure); a second copy may yet show it was the echo.
+        FrameMatch match = Answered(it, frame, frameEnd, opening);
+        match.unsure = true;
         it->answeredByCopy = true;
-        FrameMatch lone{FrameRole::Answer, it->kind, true, it->frame};
-        lone.unsure = true;
-        return lone;
+        return match;
       }
       // The answer; after a lone copy taken as the answer, that one was the echo and this
       // answer was already decoded.
-      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
+      const FrameMatch match = Answered(it, frame, frameEnd, opening);
       Remember(*it, frame, true, lastTick_);
       TakeOverLateReply(recent_.back());
       requests_.erase(it);
@@ -76,7 +114,7 @@ FrameMatch ReplyMatcher::MatchOne(std::span<const std::uint8_t> frame, std::size
       if (fit == codec::Fit::Answer && it->frame[1] == codec::kReadHolding) {
         echo_.ReadAnswered(it->copies > 0);
       }
-      const FrameMatch match{FrameRole::Answer, it->kind, !it->answeredByCopy, it->frame};
+      const FrameMatch match = Answered(it, frame, frameEnd, opening);
       Remember(*it, frame, true, lastTick_);
       TakeOverLateReply(recent_.back());
       requests_.erase(it);
@@ -93,6 +131,7 @@ void ReplyMatcher::Remember(const Request& request, std::span<const std::uint8_t
   r.sentSeq = request.sentSeq;
   if (answered) r.answer.assign(answer.begin(), answer.end());
   r.endedSeq = ++seq_;
+  r.typed = request.typed;
   recent_.push_back(std::move(r));
 }
 
@@ -113,15 +152,18 @@ FrameMatch ReplyMatcher::MatchRecent(std::span<const std::uint8_t> frame, std::u
       return {.role = FrameRole::Echo};
     }
     if (fit == codec::Fit::Answer || fit == codec::Fit::Refusal || fit == codec::Fit::Copy) {
+      FrameMatch match{FrameRole::Late, it->kind, false, it->frame};
+      match.typed = it->typed;
       if (LateMayCome(*it, nowTick)) {
         it->lateCame = true;
-        return {FrameRole::Late, it->kind, false, it->frame};
+        return match;
       }
-      if (!it->answered) return {FrameRole::Late, it->kind, false, it->frame};
-      const bool same = std::ranges::equal(frame, it->answer);
-      const bool contradicts = !same && it->frame[1] == codec::kReadHolding &&
-                               nowTick - it->sentAt < kExpiryMs;
-      return {FrameRole::Repeat, it->kind, false, it->frame, same, contradicts};
+      if (!it->answered) return match;
+      match.role = FrameRole::Repeat;
+      match.sameAsAnswer = std::ranges::equal(frame, it->answer);
+      match.contradicts = !match.sameAsAnswer && it->frame[1] == codec::kReadHolding &&
+                          nowTick - it->sentAt < kExpiryMs;
+      return match;
     }
   }
   return {.role = FrameRole::Unasked};

@@ -33,6 +33,11 @@
 //   request waiting is given up too (reported by the next Expire), its own reply still due;
 // - a second, different frame that would have answered a read within kExpiryMs of its sending
 //   contradicts the answer taken (an automatic frame, another master's reply): its match says so.
+// A frame the user typed (SentTyped) waits for its answer like a button's request, by the same
+// rule (any function), but its answer is never decoded. A frame that fits both it and an older
+// button's request is given to the older, as the line keeps order, but not decoded either
+// (ambiguous): the older's own answer may have been lost, and this one be the typed frame's.
+//
 // Times are the wrapping 32-bit millisecond tick.
 #pragma once
 
@@ -65,6 +70,8 @@ struct FrameMatch {
   bool sameAsAnswer = false;  // Repeat: byte for byte the frame taken as that request's answer
   bool contradicts = false;   // Repeat: another frame that answers the same read, in its time
   bool unsure = false;        // Answer: a write's lone copy while the line's echo is not known
+  bool typed = false;      // Answer, Late, Repeat: that request was a frame the user typed
+  bool ambiguous = false;  // Answer: it may as well answer a typed frame sent after it
 };
 
 class ReplyMatcher {
@@ -83,6 +90,9 @@ class ReplyMatcher {
   // port's opening number `opening`, with gatheredBefore bytes already gathered for the next take.
   void Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick, std::uint32_t opening,
             std::size_t gatheredBefore);
+  // A frame the user typed (with whatever CRC it has, any length but empty) has gone out.
+  void SentTyped(const codec::Bytes& frame, std::uint32_t nowTick, std::uint32_t opening,
+                 std::size_t gatheredBefore);
 
   // The roles of the frames of one take, received on opening number `opening` at nowTick, in
   // order.
@@ -126,7 +136,14 @@ class ReplyMatcher {
     std::size_t gatheredBefore = 0;  // bytes of the next take that came before it
     std::size_t copies = 0;          // copies of it received
     std::uint64_t sentSeq = 0;       // order of sending and answering
+    bool typed = false;
   };
+  void Add(Request request);
+  // Whether a typed frame sent after `after` (and before the frame) could be this frame's too.
+  bool TypedAlsoFits(std::deque<Request>::const_iterator after, std::span<const std::uint8_t> frame,
+                     std::size_t frameEnd, std::uint32_t opening) const;
+  FrameMatch Answered(std::deque<Request>::iterator it, std::span<const std::uint8_t> frame,
+                      std::size_t frameEnd, std::uint32_t opening);
 
   // next: the frame after it in the same take, empty for the last.
   FrameMatch MatchOne(std::span<const std::uint8_t> frame, std::size_t frameEnd,
@@ -147,6 +164,7 @@ class ReplyMatcher {
     bool lateCame = false;     // given up, and a frame that would have answered it came since
     // Answered by what may have been the late reply of the same request given up before.
     bool ownReplyMayCome = false;
+    bool typed = false;
   };
   // Its reply (or, for ownReplyMayCome, another reply of the same request) may still come.
   static bool LateMayCome(const Recent& r, std::uint32_t nowTick);

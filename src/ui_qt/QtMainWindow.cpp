@@ -277,6 +277,10 @@ void QtMainWindow::ShowToolWindow(window::ToolWindow which) {
       if (statsWindow_ == nullptr) statsWindow_ = new QtStatsWindow(Model(), this);
       shown = statsWindow_;
       break;
+    case window::ToolWindow::TypedFrame:
+      if (typedFrameWindow_ == nullptr) typedFrameWindow_ = new QtTypedFrameWindow(Model(), this);
+      shown = typedFrameWindow_;
+      break;
   }
   shown->show();
   shown->raise();

@@ -32,6 +32,7 @@ namespace ui_qt {
 class MonitorBox;
 class ShapeCircle;
 class QtStatsWindow;
+class QtTypedFrameWindow;
 
 class QtMainWindow final : public QWidget, public window::WidgetView {
  public:
@@ -60,6 +61,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   void ShowToolWindow(window::ToolWindow which) override;
   // The small windows once opened, else null.
   QtStatsWindow* StatsWindow() const { return statsWindow_; }
+  QtTypedFrameWindow* TypedFrameWindow() const { return typedFrameWindow_; }
 
  protected:
   // window::WidgetView
@@ -88,6 +90,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   MonitorBox* txtMonitor_ = nullptr;
   ShapeCircle* autosenden_ = nullptr;
   QtStatsWindow* statsWindow_ = nullptr;
+  QtTypedFrameWindow* typedFrameWindow_ = nullptr;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
 };

@@ -1,8 +1,11 @@
 #include "ui_qt/QtToolWindows.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,6 +13,7 @@
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtText.h"
 #include "window/StatsRows.h"
+#include "window/TypedFrame.h"
 
 namespace ui_qt {
 
@@ -72,6 +76,34 @@ void QtStatsWindow::showEvent(QShowEvent* event) {
 void QtStatsWindow::hideEvent(QHideEvent* event) {
   timer_->stop();
   QWidget::hideEvent(event);
+}
+
+QtTypedFrameWindow::QtTypedFrameWindow(window::frmMain& model, QWidget* parent)
+    : QWidget(parent, Qt::Tool), model_(model) {
+  setObjectName("TypedFrameWindow");
+  setWindowTitle(Q(window::kTypedFrameTitle));
+  auto* layout = new QGridLayout(this);
+  hex_ = new QLineEdit(this);
+  hex_->setObjectName("TypedFrameHex");
+  hex_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  hex_->setPlaceholderText("01 03 00 00 00 01");
+  hex_->setMinimumWidth(360);
+  crc_ = new QCheckBox(Q(window::kAppendCrcText), this);
+  crc_->setChecked(true);
+  auto* send = new QPushButton(Q(window::kTypedFrameSendText), this);
+  send->setDefault(true);
+  layout->addWidget(new QLabel(Q(window::kTypedFrameHexLabel), this), 0, 0);
+  layout->addWidget(hex_, 0, 1, 1, 2);
+  layout->addWidget(crc_, 1, 1);
+  layout->addWidget(send, 1, 2);
+  connect(send, &QPushButton::clicked, this, &QtTypedFrameWindow::Send);
+  connect(hex_, &QLineEdit::returnPressed, this, &QtTypedFrameWindow::Send);
+}
+
+void QtTypedFrameWindow::Send() {
+  const std::string text = hex_->text().toStdString();
+  const bool crc = crc_->isChecked();
+  Guarded("send typed frame", [&] { model_.SendTypedFrame(text, crc); });
 }
 
 }  // namespace ui_qt

@@ -1,6 +1,7 @@
 // The main window's small windows on Qt, drawn from the model and forwarding to it:
 // 通讯统计 (the rows of frmMain::StatisticsRows, read again every window::kStatsRefreshMs while
-// shown, and "重置"). Each is a tool window of the main window, which owns it.
+// shown, and "重置") and 发送自定义帧 (a hex field, "附加CRC", "发送": frmMain::SendTypedFrame).
+// Both are tool windows of the main window, which owns them.
 #pragma once
 
 #include <QWidget>
@@ -8,7 +9,9 @@
 
 #include "window/frmMain.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace ui_qt {
@@ -30,6 +33,19 @@ class QtStatsWindow final : public QWidget {
   QTimer* timer_ = nullptr;
   std::vector<QLabel*> labels_;
   std::vector<QLabel*> values_;
+};
+
+class QtTypedFrameWindow final : public QWidget {
+ public:
+  QtTypedFrameWindow(window::frmMain& model, QWidget* parent);
+  QLineEdit* HexField() const { return hex_; }
+  QCheckBox* CrcBox() const { return crc_; }
+  void Send();
+
+ private:
+  window::frmMain& model_;
+  QLineEdit* hex_ = nullptr;
+  QCheckBox* crc_ = nullptr;
 };
 
 }  // namespace ui_qt

@@ -143,6 +143,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
 
 Win32MainWindow::~Win32MainWindow() {
   statsWindow_.reset();
+  typedFrameWindow_.reset();
   ReleaseModel();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -580,11 +581,18 @@ void Win32MainWindow::ShowToolWindow(window::ToolWindow which) {
       if (!statsWindow_) statsWindow_ = std::make_unique<Win32StatsWindow>(Model(), hwnd_, dpi_);
       statsWindow_->Present();
       break;
+    case window::ToolWindow::TypedFrame:
+      if (!typedFrameWindow_) {
+        typedFrameWindow_ = std::make_unique<Win32TypedFrameWindow>(Model(), hwnd_, dpi_);
+      }
+      typedFrameWindow_->Present();
+      break;
   }
 }
 
 bool Win32MainWindow::PreTranslate(MSG& msg) {
   if (statsWindow_ && statsWindow_->PreTranslate(msg)) return true;
+  if (typedFrameWindow_ && typedFrameWindow_->PreTranslate(msg)) return true;
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
     HWND combo = ComboOf(msg.hwnd);

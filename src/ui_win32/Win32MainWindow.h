@@ -95,6 +95,7 @@ class Win32MainWindow final : public window::WidgetView {
   void ShowToolWindow(window::ToolWindow which) override;
   // The small windows once opened, else null.
   Win32StatsWindow* StatsWindow() const { return statsWindow_.get(); }
+  Win32TypedFrameWindow* TypedFrameWindow() const { return typedFrameWindow_.get(); }
 
  protected:
   // window::WidgetView
@@ -149,6 +150,7 @@ class Win32MainWindow final : public window::WidgetView {
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
   std::unique_ptr<Win32StatsWindow> statsWindow_;
+  std::unique_ptr<Win32TypedFrameWindow> typedFrameWindow_;
 };
 
 }  // namespace ui_win32

@@ -6,6 +6,7 @@
 #include "ui_win32/Win32Text.h"
 #include "window/Layout.h"
 #include "window/StatsRows.h"
+#include "window/TypedFrame.h"
 
 namespace ui_win32 {
 namespace {
@@ -184,6 +185,34 @@ LRESULT Win32StatsWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     default: break;
   }
+  return Win32ToolWindow::OnMessage(msg, wParam, lParam);
+}
+
+Win32TypedFrameWindow::Win32TypedFrameWindow(window::frmMain& model, HWND owner, int dpi)
+    : Win32ToolWindow(owner, Widen(window::kTypedFrameTitle), {420, 84}, dpi), model_(model) {
+  AddControl(L"STATIC", Widen(window::kTypedFrameHexLabel), SS_LEFT, {12, 15, 80, 33}, -1);
+  hex_ = AddControl(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, {80, 12, 408, 34}, -1);
+  SendMessageW(hex_, EM_SETLIMITTEXT, 4096, 0);
+  crc_ = AddControl(L"BUTTON", Widen(window::kAppendCrcText), WS_TABSTOP | BS_AUTOCHECKBOX,
+                    {80, 46, 240, 70}, -1);
+  SendMessageW(crc_, BM_SETCHECK, BST_CHECKED, 0);
+  // Enter in the field is the dialog manager's IDOK: the default button's.
+  AddControl(L"BUTTON", Widen(window::kTypedFrameSendText), WS_TABSTOP | BS_DEFPUSHBUTTON,
+             {318, 44, 408, 72}, IDOK);
+}
+
+void Win32TypedFrameWindow::Send() {
+  const std::string text = Narrow(WindowText(hex_));
+  const bool crc = SendMessageW(crc_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  Guarded([&] { model_.SendTypedFrame(text, crc); });
+}
+
+LRESULT Win32TypedFrameWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    Send();
+    return 0;
+  }
+  if (msg == WM_SHOWWINDOW && wParam != 0) SetFocus(hex_);
   return Win32ToolWindow::OnMessage(msg, wParam, lParam);
 }
 

@@ -1,7 +1,8 @@
 // The main window's small windows on Win32, drawn from the model and forwarding to it:
 // 通讯统计 (the rows of frmMain::StatisticsRows, read again by a timer every
-// window::kStatsRefreshMs while shown, and "重置"; Esc hides it). Each is an owned tool window
-// of the main window; closing it hides it; the main window destroys them.
+// window::kStatsRefreshMs while shown, and "重置") and 发送自定义帧 (a hex field, "附加CRC",
+// "发送" = frmMain::SendTypedFrame; Enter sends, Esc hides). Each is an owned tool window of
+// the main window; closing it hides it; the main window destroys them.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +55,20 @@ class Win32StatsWindow final : public Win32ToolWindow {
   window::frmMain& model_;
   std::vector<std::string> labels_;
   std::vector<HWND> values_;
+};
+
+class Win32TypedFrameWindow final : public Win32ToolWindow {
+ public:
+  Win32TypedFrameWindow(window::frmMain& model, HWND owner, int dpi);
+  HWND HexField() const { return hex_; }
+  HWND CrcBox() const { return crc_; }
+  void Send();
+
+ private:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  window::frmMain& model_;
+  HWND hex_ = nullptr;
+  HWND crc_ = nullptr;
 };
 
 }  // namespace ui_win32

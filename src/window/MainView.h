@@ -21,6 +21,7 @@ namespace window {
 // The main window's own small windows, opened (or brought to the front) from its menu.
 enum class ToolWindow {
   Statistics,  // 通讯统计 (window/StatsRows.h)
+  TypedFrame,  // 发送自定义帧 (window/TypedFrame.h)
 };
 
 struct ListEntry {

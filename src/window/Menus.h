@@ -29,6 +29,7 @@ enum class MenuCommand {
   Statistics,    // the statistics window (window/StatsRows.h)
   SaveProfile,   // the module's settings into a profile file (window/ProfileSave.h)
   LoadProfile,   // a profile file into the module (window/ProfileLoad.h)
+  TypedFrame,    // the window that sends a typed frame (window/TypedFrame.h)
 };
 
 struct MenuEntry {
@@ -74,6 +75,12 @@ inline constexpr MenuEntry kMainMenu[] = {
      "应答、发送和接收的字节数,以及最后一次应答的时间。每 0.5 秒更新一次;\"重置\"把所有计数"
      "清零。用它可以判断线路是否健康: 例如\"CRC或帧错误\"或\"无应答\"不断增加,多半是接线、"
      "终端电阻或波特率的问题;\"本地回显\"说明转换器把发出的字节也收了回来。"},
+    {MenuCommand::TypedFrame, "发送自定义帧…", false, "F8", false,
+     "输入十六进制字节(空格可有可无,如 01 03 00 00 00 01 或 010300000001),勾选\"附加CRC\"时"
+     "程序在末尾加上 CRC,按\"发送\"或 Enter 原样发出。输入有误(非十六进制字符、位数为奇数、"
+     "超过 256 字节)时给出提示,不发送任何内容。模块的回答照常显示在监视框中,后面注明"
+     "\"自定义帧的应答\";它不会填入任何设置框。若回答既可能属于某个按钮的读取也可能属于自定义帧,"
+     "注明\"可能是自定义帧的应答, 未解码\",同样不填入任何框。"},
     {MenuCommand::SaveProfile, "保存配置…", true, {}, false,
      "选择文件后全部读取,把模块回答的设置写成配置文件(与 tw17ctl save 的格式相同);有一项"
      "没有应答就不写文件。按 Esc 停止。"},

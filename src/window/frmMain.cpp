@@ -13,6 +13,7 @@
 #include "window/MonitorLog.h"
 #include "platform/Files.h"
 #include "window/PortList.h"
+#include "window/TypedFrame.h"
 
 namespace window {
 
@@ -190,6 +191,7 @@ bool frmMain::CommandEnabled(MenuCommand command) const {
     case MenuCommand::SaveProfile:
     case MenuCommand::LoadProfile: return !busy;  // a closed port is told when chosen
     case MenuCommand::FindModule: return !busy && view_.IsEnabled("Command1");
+    case MenuCommand::TypedFrame: return !detection_->Detecting();
     default: return true;
   }
 }
@@ -211,6 +213,7 @@ void frmMain::Command(MenuCommand command) {
     case MenuCommand::LoadProfile:
       if (seams_.fileChooser != nullptr) profileLoad_->Start(*seams_.fileChooser);
       break;
+    case MenuCommand::TypedFrame: view_.ShowToolWindow(ToolWindow::TypedFrame); break;
     default: break;  // the monitor box's own editing
   }
 }
@@ -285,6 +288,17 @@ std::string frmMain::ProfileWhere() const {
                           ? "COM" + std::to_string(listings[port].number)
                           : std::string("the port");
   return where + " " + view_.Text("Combt") + " station " + view_.Text("Slaveaddr");
+}
+
+bool frmMain::SendTypedFrame(std::string_view text, bool appendCrc) {
+  if (!Loaded() || detection_->Detecting()) return false;
+  const TypedFrame typed = ParseTypedFrame(text, appendCrc);
+  if (!typed.error.empty()) {
+    seams_.dialogs.MsgBox(typed.error, std::string(kTypedFrameTitle), platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return false;
+  }
+  return protocol_->SendTypedFrame(typed.frame) == device::SendResult::Sent;
 }
 
 void frmMain::ShowAbout() {

@@ -50,7 +50,9 @@
 // line that says why.
 //
 // 通讯统计 (F7) opens the statistics window (window/StatsRows.h), which reads StatisticsRows
-// while open.
+// while open; 发送自定义帧… (F8) opens the window where a frame is typed and sent with
+// SendTypedFrame (window/TypedFrame.h): bad text gives one warning box titled "发送自定义帧"
+// and nothing is sent; a closed port gives "串口未打开!"; during a detection nothing can be sent.
 //
 // A port that vanishes while open (oComm.OnPortLost, raised from the poll after oComm has
 // closed it) appends the line "串口已断开" and returns the panel to the Closed state, as the
@@ -149,6 +151,8 @@ class frmMain {
   // The statistics window's rows now, and its "重置".
   std::vector<StatRow> StatisticsRows() const;
   void ResetStatistics();
+  // The typed-frame window's "发送": true when the frame went out.
+  bool SendTypedFrame(std::string_view text, bool appendCrc);
 
   void SetButtonState();
   bool AllowMonitor() const { return AllowMonitor_; }

@@ -26,6 +26,9 @@ const Bytes kReadFive = codec::ReadRequest(1, 0x0000, 5);
 const Bytes kProbe = codec::ReadRequest(0, 0x0000, 5);
 const Bytes kWrite = codec::WriteRequest(1, 0x000E, 1);
 const Bytes kWriteBroadcast = codec::WriteRequest(0, 0x000E, 1);
+// Frames a user may type: a function the module does not know, a short one.
+const Bytes kTyped = WithCrc("01 11");
+const Bytes kTypedShort = Bytes{0x01, 0x07};
 
 struct FitCase {
   std::string name;
@@ -58,6 +61,14 @@ std::vector<FitCase> FitCases() {
       {"a read reply to a write", kWrite, WithCrc("01 03 02 00 01"), Fit::None},
       {"a broadcast write answered by station 1", kWriteBroadcast, WithCrc("01 06 00 0E 00 01"),
        Fit::Answer},
+      {"another function answered, any length", kTyped, WithCrc("01 11 03 54 57 FF"), Fit::Answer},
+      {"another function refused", kTyped, WithCrc("01 91 01"), Fit::Refusal},
+      {"another function from another station", kTyped, WithCrc("02 11 03 54 57 FF"), Fit::None},
+      {"another function with a wrong CRC", kTyped, Bytes{0x01, 0x11, 0x01, 0x00, 0x00}, Fit::None},
+      {"another function's reply to a read", kRead, WithCrc("01 11 03 54 57 FF"), Fit::None},
+      {"a typed two-byte frame's copy", kTypedShort, kTypedShort, Fit::None},
+      {"a read reply to a typed short read", Bytes{0x01, 0x03, 0x00, 0x00}, WithCrc("01 03 02 00 FD"),
+       Fit::None},
   };
 }
 

@@ -1,6 +1,9 @@
 // The Qt window's small windows: 通讯统计 opened by its key shows the model's rows and resets
-// them with its button. What it counts is tested on the model.
+// them with its button; 发送自定义帧 sends the typed frame with or without its CRC through the
+// model. What they count and send is tested on the model.
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -61,6 +64,32 @@ TEST_F(QtToolWindowsTest, F7OpensTheStatisticsWhichFollowTheLineAndReset) {
   // Opened again: the same window.
   window->Model().Command(window::MenuCommand::Statistics);
   EXPECT_EQ(window->StatsWindow(), stats);
+}
+
+TEST_F(QtToolWindowsTest, TheTypedFrameGoesOutWithItsCrcWhenTickedAndBadTextIsRefused) {
+  StartOpen();
+  window->Model().Command(window::MenuCommand::TypedFrame);
+  ui_qt::QtTypedFrameWindow* typed = window->TypedFrameWindow();
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->windowTitle(), "发送自定义帧");
+  EXPECT_TRUE(typed->CrcBox()->isChecked());
+  typed->HexField()->setText("010300000001");
+  QTest::keyClick(typed->HexField(), Qt::Key_Return);
+  time.AdvanceBy(1000);
+  typed->CrcBox()->setChecked(false);
+  typed->HexField()->setText("01 03 00 05 00 01 94 0B");
+  Button(typed, "发送")->click();
+  time.AdvanceBy(1000);
+  const std::string monitor = window->Text("txtMonitor");
+  EXPECT_NE(monitor.find("发送: \r\n01 03 00 00 00 01 84 0A\r\n"), std::string::npos);
+  EXPECT_NE(monitor.find("发送: \r\n01 03 00 05 00 01 94 0B\r\n"), std::string::npos);
+  EXPECT_EQ(peer->Sent().size(), 2u);
+  dialogs.Expect({"“0”的位数为奇数: 每个字节两位十六进制数", "发送自定义帧",
+                  platform::MsgIcon::Warning});
+  typed->HexField()->setText("0103 0");
+  Button(typed, "发送")->click();
+  time.AdvanceBy(1000);
+  EXPECT_EQ(peer->Sent().size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Win32 window's small windows as a user reaches them: F7 opens 通讯统计, which shows the
-// model's rows and resets them with its button, and hides on Esc. What it counts is tested on
-// the model.
+// model's rows and resets them with its button; 发送自定义帧 sends the typed frame on Enter
+// and on its button, with or without its CRC. What they count and send is tested on the model.
 #include "Win32WindowFixture.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
@@ -75,6 +75,32 @@ TEST_F(Win32ToolWindowsTest, F7OpensTheStatisticsWhichFollowTheLineAndReset) {
   EXPECT_FALSE(IsWindowVisible(stats->Handle()));
   EXPECT_TRUE(IsWindow(window->Handle()));
   EXPECT_TRUE(window->oComm()->PortOpen());
+}
+
+TEST_F(Win32ToolWindowsTest, TheTypedFrameGoesOutOnEnterAndOnItsButton) {
+  StartOpen();
+  SendMessageW(window->Handle(), WM_SYSCOMMAND,
+               ui_win32::Win32MainWindow::SystemMenuId(window::MenuCommand::TypedFrame), 0);
+  RunLoop();
+  ui_win32::Win32TypedFrameWindow* typed = window->TypedFrameWindow();
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(SendMessageW(typed->CrcBox(), BM_GETCHECK, 0, 0), BST_CHECKED);
+  SetWindowTextW(typed->HexField(), L"010300000001");
+  KeyTo(typed->HexField(), VK_RETURN);
+  time.AdvanceBy(1000);
+  SendMessageW(typed->CrcBox(), BM_SETCHECK, BST_UNCHECKED, 0);
+  SetWindowTextW(typed->HexField(), L"01 03 00 05 00 01 94 0B");
+  SendMessageW(ButtonOf(typed->Handle(), L"发送"), BM_CLICK, 0, 0);
+  RunLoop();
+  time.AdvanceBy(1000);
+  const std::string monitor = Monitor();
+  EXPECT_NE(monitor.find("发送: \r\n01 03 00 00 00 01 84 0A\r\n"), std::string::npos) << monitor;
+  EXPECT_NE(monitor.find("发送: \r\n01 03 00 05 00 01 94 0B\r\n"), std::string::npos) << monitor;
+  EXPECT_EQ(peer->Sent().size(), 2u);
+  // Esc hides it and leaves the main window as it was.
+  KeyTo(typed->HexField(), VK_ESCAPE);
+  EXPECT_FALSE(IsWindowVisible(typed->Handle()));
+  EXPECT_TRUE(IsWindow(window->Handle()));
 }
 
 }  // namespace
