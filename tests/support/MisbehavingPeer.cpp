@@ -62,6 +62,12 @@ MisbehavingPeer::MisbehavingPeer(VirtualTime& time, SimSerialLibrary& library, i
 
 MisbehavingPeer::~MisbehavingPeer() { library_.Detach(port_); }
 
+std::uint16_t MisbehavingPeer::Holds(std::uint16_t address) const {
+  if (address == kAutoSendRegister) return autoOn_ ? 1 : 0;
+  if (address == kAutoIntervalRegister) return autoTenths_;
+  return ValueOf(address);
+}
+
 void MisbehavingPeer::Put(std::uint64_t startMs, const codec::Bytes& frame) {
   if (!how_.split || frame.size() < 2) {
     peer_.SendAt(startMs, frame);
@@ -86,9 +92,8 @@ void MisbehavingPeer::OnRequest(const codec::Bytes& bytes) {
   if (bytes[1] == 0x03 && word >= 1 && word <= 125) {
     answer = {kStation, 0x03, static_cast<std::uint8_t>(2 * word)};
     for (std::uint16_t r = address; r < address + word; ++r) {
-      std::uint16_t value = ValueOf(r);
-      if (r == kAutoSendRegister) value = autoOn_ ? 1 : 0;
-      if (r == kAutoIntervalRegister) value = autoTenths_;
+      const std::uint16_t value = Holds(r);
+      ++readsAnswered_[r];
       answer.push_back(static_cast<std::uint8_t>(value >> 8));
       answer.push_back(static_cast<std::uint8_t>(value & 0xFF));
     }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,8 +65,15 @@ class MisbehavingPeer {
   static codec::Bytes ReplyOf(std::uint16_t address);
 
   bool AutoSending() const { return autoOn_; }
+  // What a read of address gives now (automatic sending's two registers as they stand).
+  std::uint16_t Holds(std::uint16_t address) const;
   // Requests it answered (each once, however often its answer went out).
   std::uint64_t Answered() const { return answered_; }
+  // Reads it answered whose registers took in address.
+  std::uint64_t ReadsAnswered(std::uint16_t address) const {
+    const auto it = readsAnswered_.find(address);
+    return it == readsAnswered_.end() ? 0 : it->second;
+  }
   std::uint64_t AutoFrames() const { return autoFrames_; }
 
  private:
@@ -83,6 +91,7 @@ class MisbehavingPeer {
   bool autoOn_;
   std::uint16_t autoTenths_ = 1;
   std::uint64_t answered_ = 0;
+  std::map<std::uint16_t, std::uint64_t> readsAnswered_;
   std::uint64_t autoFrames_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
