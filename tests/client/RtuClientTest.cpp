@@ -398,7 +398,8 @@ namespace campaign {
 // (client/AutoSendHold). Register a reads 0x1000 + a, so a value taken from another register's
 // reply, a late reply, an automatic frame or an echo is seen at once. Counts wrong values (an Ok
 // read whose value is not its register's) and false successes (an Ok read or write the module
-// never heard); both must be 0.
+// never heard); both must be 0. tw17ctl's saves and log samples, whole commands over the same far
+// end, are tests/cli/CtlCampaignTest.
 struct Tally {
   int reads = 0, ok = 0, wrong = 0, writes = 0, writesOk = 0, falseSuccess = 0;
 };
