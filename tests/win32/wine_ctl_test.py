@@ -62,6 +62,24 @@ class Sim:
                 os.unlink(link)
             os.symlink(self.slave, link)
 
+    def sent(self):
+        """The simulator's log so far and the register words its replies to reads carried, by
+        address. Read with pread: a seek would move the simulator's own write position too."""
+        fd = self.log.fileno()
+        text = os.pread(fd, os.fstat(fd).st_size, 0).decode("utf-8", "replace")
+        words = {}
+        asked = None
+        for line in text.splitlines():
+            frame = line.split()
+            if frame[:1] == ["rx"] and len(frame) == 9 and frame[2] == "03":
+                asked = int(frame[3] + frame[4], 16)
+            elif frame[:1] == ["tx"] and len(frame) > 4 and frame[2] == "03" and asked is not None:
+                data = frame[4:4 + int(frame[3], 16)]
+                for i in range(0, len(data) - 1, 2):
+                    words[asked + i // 2] = int(data[i] + data[i + 1], 16)
+                asked = None
+        return text, words
+
     def close(self):
         link = com_link(PORT)
         if self.mapped and os.path.lexists(link):
@@ -107,6 +125,25 @@ class WineCtlTest(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         reading = json.loads(out)["values"][0]
         self.assertEqual((reading["value"], reading["index"], reading["raw"]), ("K", 2, 0x10))
+
+    def test_read_all_gives_what_the_module_sent(self):
+        rc, out, err = ctl("read", "all", "--port", "COM5", "--json")
+        self.assertEqual(rc, 0, err)
+        values = {v["name"]: v for v in json.loads(out)["values"]}
+        log, words = self.sim.sent()
+        self.assertEqual(len(values), 21, out)
+        for name, v in values.items():
+            with self.subTest(name):
+                self.assertEqual(v["raw"] & 0xFFFF, words.get(int(v["address"], 16)), log)
+        # The settings of a module as it starts, decoded.
+        for name, value in (("station", 1), ("baud", "9600"), ("sensor_correction", 0.0),
+                            ("cold_junction_correction", 0.0), ("sensor_type", "K"),
+                            ("stop_bits", "1.0"), ("parity", "NONE"), ("autosend", "off"),
+                            ("autosend_interval", 10), ("autosend_protocol", "protocol1")):
+            self.assertEqual(values[name]["value"], value, name)
+        banner = re.search(r"hardware ID (\d+)", log)
+        self.assertIsNotNone(banner, log)
+        self.assertEqual(values["hardware_id"]["value"], int(banner.group(1)))
 
     def test_write_is_verified_and_bad_values_send_nothing(self):
         rc, out, err = ctl("write", "sensor_correction=-0.5", "--port", "COM5")
