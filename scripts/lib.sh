@@ -39,6 +39,21 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# Wine's 32-bit half, which runs the x86 zip's programs: Debian's wine32 of the i386
+# architecture (some 170 MB to fetch, 730 MB installed). Debian offers it once i386 is one of
+# the machine's architectures, added here when it is not. Only scripts/test-release calls this:
+# scripts/run and the other stages never pull it in.
+ensure_wine32() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Adding the i386 architecture"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+    "${sudo[@]}" dpkg --add-architecture i386
+  fi
+  # wine32 is missing then, so ensure_packages updates the lists, i386's with them.
+  ensure_packages wine32:i386
+}
+
 configure_and_build() {
   cmake -S "$TW17_ROOT" -B "$TW17_BUILD" -G Ninja "$@" >/dev/null
   cmake --build "$TW17_BUILD"
