@@ -513,7 +513,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
         LearnAutoSend(frame, match);
         // The reset's box only for the module's answer, never for what may be an echo alone.
         const bool unsureReset = match.unsure && match.kind == kResetConfirmKind;
-        if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()));
+        if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()), false);
         if (unsureReset) note = kUnsureCopyNote;
       }
     }
@@ -616,7 +616,7 @@ void Protocol::ExpireRequests() {
   view_.AppendMonitor(std::string(kNoAnswerHint));
 }
 
-void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
+void Protocol::DecodeByKind(int kind, const codec::Bytes& reply, bool automatic) {
   if (kind == kResetConfirmKind) {
     constexpr auto guard = registers::kResetGuard;
     if (reply.size() > 5 && reply[4] == (guard >> 8) && reply[5] == (guard & 0xFF)) {
@@ -628,6 +628,7 @@ void Protocol::DecodeByKind(int kind, const codec::Bytes& reply) {
                                  [kind](const ReadCommand& r) { return r.kind == kind; });
   if (row == std::end(kReadCommands)) return;  // kind 0 and unknown kinds: only logged
   Decode(row->decoding, reply, view_, row->target, DecodedValue_);
+  ValueDecoded.Raise(row->reg, reply, automatic);
 }
 
 void Protocol::Withdraw(int kind) {
@@ -640,7 +641,7 @@ void Protocol::DecodeAutoSend(const codec::Bytes& frame) {
   // The frame holds the temperature register where a read reply holds its value.
   const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
                                  [](const ReadCommand& r) { return r.reg == registers::kTemperature; });
-  if (row != std::end(kReadCommands)) DecodeByKind(row->kind, frame);
+  if (row != std::end(kReadCommands)) DecodeByKind(row->kind, frame, true);
 }
 
 void Protocol::ShowBox(std::string_view text, platform::MsgIcon icon) {

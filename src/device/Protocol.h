@@ -192,6 +192,14 @@ class Protocol {
   std::size_t OutstandingRequests() const;
   // How many takes ParseReply has made (for tests and diagnostics).
   std::uint64_t TakeCount() const { return takeCount_; }
+  // Whether the window has reason to think the module sends on its own on this opening of the
+  // port (see the file comment's "unasked").
+  bool AutoSendBelievedOn() const { return autoSendOn_ && autoSendOpening_ == oComm_.OpenCount(); }
+
+  // Raised after a read's value was decoded into its target: the register read and the frame
+  // (the answer to that read, or with `automatic` a frame of the module's automatic sending,
+  // which holds the temperature where a reply holds its value). Nothing else raises it.
+  platform::Event<std::uint16_t, const codec::Bytes&, bool> ValueDecoded;
 
   platform::Event<const Answer&> Answered;
 
@@ -220,7 +228,7 @@ class Protocol {
   // Splits a take into frames (or drops it) and handles each.
   void HandleTake(const codec::Bytes& take);
   void HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match);
-  void DecodeByKind(int kind, const codec::Bytes& reply);
+  void DecodeByKind(int kind, const codec::Bytes& reply, bool automatic);
   // A read answered twice, differently: what its answer put in its field is taken back.
   void Withdraw(int kind);
   // A frame of the module's automatic sending: its temperature into "TC".

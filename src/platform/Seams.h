@@ -96,6 +96,15 @@ class LocalClock {
   virtual LocalTime Now() const = 0;
 };
 
+// The wall clock as a moment: milliseconds since 1970-01-01 UTC, and the local zone's offset from
+// UTC at a moment (minutes, east positive), for times written with their zone.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual std::int64_t UnixMs() const = 0;
+  virtual int ZoneOffsetMinutes(std::int64_t unixMs) const = 0;
+};
+
 // The platform's modal "save as" and "open" dialogs. The chosen path is UTF-8; nullopt when the
 // user cancels. The save dialog itself asks before an existing file is replaced; the open
 // dialog takes only a file that exists.

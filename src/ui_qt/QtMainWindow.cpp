@@ -22,6 +22,7 @@
 
 #include "ui_qt/Artwork.h"
 #include "ui_qt/MonitorBox.h"
+#include "ui_qt/QtCurveWindow.h"
 #include "ui_qt/QtSeams.h"
 #include "ui_qt/QtText.h"
 #include "ui_qt/ShapeCircle.h"
@@ -95,7 +96,10 @@ QtMainWindow::QtMainWindow(window::frmMainSeams seams, QWidget* parent)
   WireControls();
 }
 
-QtMainWindow::~QtMainWindow() { ReleaseModel(); }
+QtMainWindow::~QtMainWindow() {
+  curveWindow_.reset();
+  ReleaseModel();
+}
 
 void QtMainWindow::BuildControls() {
   for (const ControlRow& c : window::kMainLayout) {
@@ -281,6 +285,12 @@ void QtMainWindow::ShowToolWindow(window::ToolWindow which) {
       if (typedFrameWindow_ == nullptr) typedFrameWindow_ = new QtTypedFrameWindow(Model(), this);
       shown = typedFrameWindow_;
       break;
+    case window::ToolWindow::TemperatureCurve:
+      if (!curveWindow_) {
+        curveWindow_ = std::make_unique<QtCurveWindow>([this] { return Model().Curve(); }, this);
+      }
+      shown = curveWindow_.get();
+      break;
   }
   shown->show();
   shown->raise();
@@ -293,6 +303,7 @@ void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
+  if (curveWindow_) curveWindow_->close();
   Guarded("unload", [this] { Model().Unload(); });
   event->accept();
 }

@@ -30,6 +30,7 @@ class QMenu;
 namespace ui_qt {
 
 class MonitorBox;
+class QtCurveWindow;
 class ShapeCircle;
 class QtStatsWindow;
 class QtTypedFrameWindow;
@@ -62,6 +63,8 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   // The small windows once opened, else null.
   QtStatsWindow* StatsWindow() const { return statsWindow_; }
   QtTypedFrameWindow* TypedFrameWindow() const { return typedFrameWindow_; }
+  // The 温度曲线 window once it has been opened, or null.
+  QtCurveWindow* CurveWindow() const { return curveWindow_.get(); }
 
  protected:
   // window::WidgetView
@@ -93,6 +96,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   QtTypedFrameWindow* typedFrameWindow_ = nullptr;
   std::unique_ptr<platform::FileChooser> ownFileChooser_;
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
+  std::unique_ptr<QtCurveWindow> curveWindow_;  // deleted before the model
 };
 
 }  // namespace ui_qt

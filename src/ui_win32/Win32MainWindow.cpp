@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "ui_win32/Win32CurveWindow.h"
 #include "ui_win32/Win32Seams.h"
 #include "ui_win32/Win32Screen.h"
 #include "ui_win32/Win32Text.h"
@@ -144,6 +145,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
 Win32MainWindow::~Win32MainWindow() {
   statsWindow_.reset();
   typedFrameWindow_.reset();
+  curveWindow_.reset();
   ReleaseModel();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -393,6 +395,7 @@ LRESULT Win32MainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CLOSE:
+      if (curveWindow_) curveWindow_->Hide();
       Guarded([&] { Model().Unload(); });
       DestroyWindow(hwnd_);
       return 0;
@@ -587,12 +590,23 @@ void Win32MainWindow::ShowToolWindow(window::ToolWindow which) {
       }
       typedFrameWindow_->Present();
       break;
+    case window::ToolWindow::TemperatureCurve:
+      if (!curveWindow_) {
+        curveWindow_ = std::make_unique<Win32CurveWindow>([this] { return Model().Curve(); }, hwnd_, dpi_);
+      }
+      curveWindow_->Show();
+      break;
   }
 }
 
 bool Win32MainWindow::PreTranslate(MSG& msg) {
   if (statsWindow_ && statsWindow_->PreTranslate(msg)) return true;
   if (typedFrameWindow_ && typedFrameWindow_->PreTranslate(msg)) return true;
+  // The curve window's controls take Tab and the arrow keys as a dialog's do.
+  if (curveWindow_ && curveWindow_->Handle() != nullptr &&
+      (msg.hwnd == curveWindow_->Handle() || IsChild(curveWindow_->Handle(), msg.hwnd))) {
+    return IsDialogMessageW(curveWindow_->Handle(), &msg) != 0;
+  }
   if (hwnd_ == nullptr || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
     HWND combo = ComboOf(msg.hwnd);

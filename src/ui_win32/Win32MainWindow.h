@@ -40,6 +40,8 @@
 
 namespace ui_win32 {
 
+class Win32CurveWindow;
+
 class Win32MainWindow final : public window::WidgetView {
  public:
   static constexpr UINT kMenuUndo = window::MenuItemId(window::MenuCommand::Undo);
@@ -96,6 +98,7 @@ class Win32MainWindow final : public window::WidgetView {
   // The small windows once opened, else null.
   Win32StatsWindow* StatsWindow() const { return statsWindow_.get(); }
   Win32TypedFrameWindow* TypedFrameWindow() const { return typedFrameWindow_.get(); }
+  Win32CurveWindow* CurveWindow() const { return curveWindow_.get(); }
 
  protected:
   // window::WidgetView
@@ -151,6 +154,7 @@ class Win32MainWindow final : public window::WidgetView {
   std::unique_ptr<platform::LocalClock> ownLocalClock_;
   std::unique_ptr<Win32StatsWindow> statsWindow_;
   std::unique_ptr<Win32TypedFrameWindow> typedFrameWindow_;
+  std::unique_ptr<Win32CurveWindow> curveWindow_;  // deleted before the model
 };
 
 }  // namespace ui_win32

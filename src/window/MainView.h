@@ -20,8 +20,9 @@ namespace window {
 
 // The main window's own small windows, opened (or brought to the front) from its menu.
 enum class ToolWindow {
-  Statistics,  // 通讯统计 (window/StatsRows.h)
-  TypedFrame,  // 发送自定义帧 (window/TypedFrame.h)
+  Statistics,        // 通讯统计 (window/StatsRows.h)
+  TypedFrame,        // 发送自定义帧 (window/TypedFrame.h)
+  TemperatureCurve,  // 温度曲线 over frmMain::Curve() (window/curve/TemperatureCurve.h)
 };
 
 struct ListEntry {

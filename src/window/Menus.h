@@ -23,13 +23,14 @@ enum class MenuCommand {
   About,
   ReadAll,
   FindModule,
-  Timestamps,   // toggle: each logged line starts with the local time
-  PauseScroll,  // toggle: the monitor box stays where the user scrolled it
-  RecordToFile,  // toggle: every logged line also goes to a file as it is logged
-  Statistics,    // the statistics window (window/StatsRows.h)
-  SaveProfile,   // the module's settings into a profile file (window/ProfileSave.h)
-  LoadProfile,   // a profile file into the module (window/ProfileLoad.h)
-  TypedFrame,    // the window that sends a typed frame (window/TypedFrame.h)
+  Timestamps,        // toggle: each logged line starts with the local time
+  PauseScroll,       // toggle: the monitor box stays where the user scrolled it
+  RecordToFile,      // toggle: every logged line also goes to a file as it is logged
+  Statistics,        // the statistics window (window/StatsRows.h)
+  SaveProfile,       // the module's settings into a profile file (window/ProfileSave.h)
+  LoadProfile,       // a profile file into the module (window/ProfileLoad.h)
+  TypedFrame,        // the window that sends a typed frame (window/TypedFrame.h)
+  TemperatureCurve,  // the 温度曲线 window (window/curve/TemperatureCurve.h)
 };
 
 struct MenuEntry {
@@ -81,6 +82,10 @@ inline constexpr MenuEntry kMainMenu[] = {
      "超过 256 字节)时给出提示,不发送任何内容。模块的回答照常显示在监视框中,后面注明"
      "\"自定义帧的应答\";它不会填入任何设置框。若回答既可能属于某个按钮的读取也可能属于自定义帧,"
      "注明\"可能是自定义帧的应答, 未解码\",同样不填入任何框。"},
+    {MenuCommand::TemperatureCurve, "温度曲线", false, "Ctrl+T", false,
+     "打开温度曲线窗口: 每隔\"采样间隔\"(0.5 秒到 1 小时)读取实时温度(可同时读取模块温度),"
+     "模块自动发送时改用自动发送的帧;显示当前、最小、最大和平均值;可暂停、清除,导出 CSV 和 "
+     "PNG。传感器故障和没有回答处曲线断开,不画成 0。"},
     {MenuCommand::SaveProfile, "保存配置…", true, {}, false,
      "选择文件后全部读取,把模块回答的设置写成配置文件(与 tw17ctl save 的格式相同);有一项"
      "没有应答就不写文件。按 Esc 停止。"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "platform/SystemWallClock.h"
 #include "window/About.h"
 #include "window/Keys.h"
 #include "window/Layout.h"
@@ -54,6 +55,23 @@ void frmMain::Load() {
       [this] { return ProfileWhere(); });
   profileLoad_ = std::make_unique<window::ProfileLoad>(view_, seams_.dialogs, *protocol_, *oComm_,
                                                        seams_.makeTimer());
+  if (seams_.wallClock == nullptr) {
+    ownWallClock_ = std::make_unique<platform::SystemWallClock>();
+    seams_.wallClock = ownWallClock_.get();
+  }
+  curve_ = std::make_unique<curve::TemperatureCurve>(curve::CurveSeams{
+      .protocol = *protocol_,
+      .oComm = *oComm_,
+      .view = view_,
+      .dialogs = seams_.dialogs,
+      .fileChooser = seams_.fileChooser,
+      .wallClock = *seams_.wallClock,
+      .pollTimer = seams_.makeTimer(),
+      .lineBusy = [this] {
+        return readAll_->Running() || detection_->Detecting() || profileSave_->Running() ||
+               profileLoad_->Running();
+      },
+  });
   SetButtonState();
   view_.SetListIndex("StopBit", 0);
   view_.SetListIndex("Parity", 0);
@@ -111,6 +129,7 @@ void frmMain::Unload() {
   unloaded_ = true;
   portLostSubscription_.Release();
   detectionEndSubscription_.Release();
+  curve_.reset();
   profileLoad_.reset();
   profileSave_.reset();
   readAll_.reset();
@@ -214,6 +233,7 @@ void frmMain::Command(MenuCommand command) {
       if (seams_.fileChooser != nullptr) profileLoad_->Start(*seams_.fileChooser);
       break;
     case MenuCommand::TypedFrame: view_.ShowToolWindow(ToolWindow::TypedFrame); break;
+    case MenuCommand::TemperatureCurve: view_.ShowToolWindow(ToolWindow::TemperatureCurve); break;
     default: break;  // the monitor box's own editing
   }
 }

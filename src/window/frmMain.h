@@ -41,6 +41,7 @@
 // selects the port and rate it found, ending with "在 COM3 9600 找到站号 1" or "未找到模块") and
 // 关于 (window/About.h, in an information box titled "关于"), 保存配置… and 载入配置… (profile
 // files as tw17ctl's, window/ProfileSave.h and window/ProfileLoad.h; Esc stops them too);
+// 温度曲线 (Ctrl+T: the view's curve window over Curve(), window/curve/TemperatureCurve.h);
 // 时间戳 (off at the start: each
 // logged line then starts with the local time to the millisecond, window::StampText) and 暂停滚动
 // (appends go on, the box stays where the user scrolled it) are toggles, as is 连续记录到文件…:
@@ -78,6 +79,7 @@
 #include "window/ProfileSave.h"
 #include "window/ReadAll.h"
 #include "window/StatsRows.h"
+#include "window/curve/TemperatureCurve.h"
 
 namespace window {
 
@@ -110,6 +112,8 @@ struct frmMainSeams {
   platform::FileChooser* fileChooser = nullptr;
   // The monitor's time stamps; a front end given none supplies its own.
   const platform::LocalClock* localClock = nullptr;
+  // The 温度曲线 window's times; the system's wall clock when none is given.
+  const platform::WallClock* wallClock = nullptr;
 };
 
 class frmMain {
@@ -166,6 +170,8 @@ class frmMain {
   window::ReadAll* ReadAll() { return readAll_.get(); }
   window::ProfileLoad* ProfileLoad() { return profileLoad_.get(); }
   window::ProfileSave* ProfileSave() { return profileSave_.get(); }
+  // The 温度曲线 window's model, between the load and the unload; null otherwise.
+  curve::TemperatureCurve* Curve() { return curve_.get(); }
 
  private:
   void SetPanelSettingsEnabled(bool enabled);
@@ -197,6 +203,8 @@ class frmMain {
   std::unique_ptr<window::ReadAll> readAll_;
   std::unique_ptr<window::ProfileSave> profileSave_;  // uses readAll_
   std::unique_ptr<window::ProfileLoad> profileLoad_;
+  std::unique_ptr<platform::WallClock> ownWallClock_;
+  std::unique_ptr<curve::TemperatureCurve> curve_;
   platform::Subscription portLostSubscription_;
   platform::Subscription detectionEndSubscription_;
   bool findingModule_ = false;

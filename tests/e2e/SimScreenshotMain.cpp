@@ -3,7 +3,8 @@
 // 9600 on the pty of a tw17-sim that this program starts, after a few reads; and the same with
 // the monitor box's context menu open over it, as monitor-menu.png (the guide's picture); then
 // 保存配置… into a file in a temporary folder and 载入配置… of that file back, as
-// profile-load.png (the monitor showing both). Arguments after the folder go to tw17-sim
+// profile-load.png (the monitor showing both); then the 温度曲线 window after 40 s of reads
+// every 0.5 s, as curve-window.png. Arguments after the folder go to tw17-sim
 // (--auto-send 1, --echo). Message boxes are printed instead of shown, file dialogs answer the
 // temporary file, and the settings are kept in a temporary folder.
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "ui_qt/MonitorBox.h"
 #include "ui_qt/QtTranslations.h"
 #include "ui_qt/QtSeams.h"
+#include "ui_qt/QtCurveWindow.h"
 #include "ui_qt/QtMainWindow.h"
 #include "serial/SystemSerialLibrary.h"
 #include "serial/posix/PortMap.h"
@@ -184,6 +186,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", qPrintable(profilePath));
+
+  // 温度曲线, reading every 0.5 s with 模块温度 beside, the last minute shown, after 40 s.
+  window.Model().Command(window::MenuCommand::TemperatureCurve);
+  ui_qt::QtCurveWindow* curve = window.CurveWindow();
+  window::curve::TemperatureCurve* curveModel = window.Model().Curve();
+  if (curve == nullptr || curveModel == nullptr) {
+    std::fprintf(stderr, "no curve window\n");
+    return 1;
+  }
+  curveModel->Choose(window::curve::CurveCommand::Interval, 0);
+  curveModel->Choose(window::curve::CurveCommand::Span, 0);
+  curveModel->Command(window::curve::CurveCommand::ModuleTemperature);
+  QTest::qWait(40000);
+  const QString curvePath = dir.filePath(QStringLiteral("curve-window.png"));
+  if (!curve->grab().save(curvePath, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(curvePath));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(curvePath));
   window.close();
   return 0;
 }

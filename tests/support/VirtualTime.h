@@ -108,4 +108,21 @@ class VirtualLocalClock : public platform::LocalClock {
   const VirtualTime& time_;
 };
 
+// The wall clock on the virtual clock: 2026-12-31T08:00:00.000+08:00 at Now() 0, the moment
+// VirtualLocalClock shows, in a zone of a fixed offset.
+class VirtualWallClock : public platform::WallClock {
+ public:
+  static constexpr std::int64_t kStartUnixMs = 1798675200000;  // 2026-12-31T00:00:00Z
+  explicit VirtualWallClock(const VirtualTime& time, int zoneOffsetMinutes = 480)
+      : time_(time), zoneOffsetMinutes_(zoneOffsetMinutes) {}
+  std::int64_t UnixMs() const override {
+    return kStartUnixMs + static_cast<std::int64_t>(time_.Now());
+  }
+  int ZoneOffsetMinutes(std::int64_t) const override { return zoneOffsetMinutes_; }
+
+ private:
+  const VirtualTime& time_;
+  int zoneOffsetMinutes_;
+};
+
 }  // namespace testsupport

@@ -1,13 +1,14 @@
 // The Qt window's keys as a user presses them: Esc anywhere (the monitor box too) ends nothing,
 // Tab and Shift+Tab leave the monitor box and walk window::TabOrder(), Return in a setting's
 // field presses its "设置" and in the monitor box starts a new line, the port panel's Alt keys,
-// closing the window asks nothing, F5 reaches 全部读取; the form's context menu from the model's
+// closing the window asks nothing, F5 reaches 全部读取, Ctrl+T opens 温度曲线; the form's context menu from the model's
 // table. What each key and entry does is tested on the model.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "ui_qt/QtCurveWindow.h"
 #include "window/About.h"
 #include "window/Keys.h"
 #include <QMenu>
@@ -126,6 +127,17 @@ TEST_F(QtKeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
   Key(Qt::Key_F5);
 }
 
+TEST_F(QtKeysTest, CtrlTOpensTheCurveWindowAndTOnItsOwnTypes) {
+  StartActive();
+  Box()->setFocus();
+  Key(Qt::Key_T);
+  EXPECT_EQ(window->CurveWindow(), nullptr);
+  Key(Qt::Key_T, Qt::ControlModifier);
+  ASSERT_NE(window->CurveWindow(), nullptr);
+  EXPECT_TRUE(window->CurveWindow()->isVisible());
+  EXPECT_TRUE(window->Model().Curve()->Attached());
+}
+
 TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
   using window::MainMenuPosition;
   using window::MenuCommand;
@@ -144,6 +156,7 @@ TEST_F(QtKeysTest, TheFormsMenuHoldsTheModelsEntries) {
   }
   EXPECT_EQ(actions[MainMenuPosition(MenuCommand::ReadAll)]->text(), "全部读取\tF5");
   EXPECT_EQ(actions[MainMenuPosition(MenuCommand::Statistics)]->text(), "通讯统计\tF7");
+  EXPECT_EQ(actions[MainMenuPosition(MenuCommand::TemperatureCurve)]->text(), "温度曲线\tCtrl+T");
   QAction* stamps = actions[MainMenuPosition(MenuCommand::Timestamps)];
   EXPECT_FALSE(stamps->isChecked());
   EXPECT_TRUE(actions[MainMenuPosition(MenuCommand::FindModule)]->isEnabled());

@@ -31,6 +31,7 @@ class WindowTest : public ::testing::Test {
         .pump = pump,
         .appName = "tw17",
         .fileChooser = &fileChooser,
+        .wallClock = &wallClock,
     });
   }
   // Builds and shows (so loads) the window.
@@ -69,6 +70,7 @@ class WindowTest : public ::testing::Test {
   ScriptedFileChooser fileChooser;
   platform::SettingsStore* settingsOverride = nullptr;  // e.g. the real store on a file
   testsupport::VirtualPump pump{time};
+  testsupport::VirtualWallClock wallClock{time};
   std::unique_ptr<ui_qt::QtMainWindow> window;  // last: destroyed first
 };
 

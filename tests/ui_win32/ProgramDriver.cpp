@@ -15,6 +15,9 @@
 //   tw17_program_driver.exe --statistics          after --demo: opens 通讯统计 from the
 //                                                 system menu, leaves it open beside the
 //                                                 window and prints "X Y WIDTH HEIGHT" of both
+//   tw17_program_driver.exe --curve SECONDS       opens 温度曲线 from the system menu, reads
+//                                                 every 0.5 s with 模块温度 for SECONDS, shows
+//                                                 the last minute (for screenshots)
 #include <windows.h>
 
 #include <algorithm>
@@ -30,6 +33,8 @@
 #include "ui_win32/Win32MainWindow.h"
 #include "ui_win32/Win32Text.h"
 #include "window/Layout.h"
+#include "window/Menus.h"
+#include "window/curve/CurveTables.h"
 
 namespace {
 
@@ -190,8 +195,41 @@ int Statistics() {
   return 0;
 }
 
+// The curve window's controls are numbered from 2000 in the order of their table.
+int Curve(int seconds) {
+  HWND main = FindWindowW(L"TW17MainWindow", nullptr);
+  if (main == nullptr) return 1;
+  using ui_win32::Win32MainWindow;
+  PostMessageW(main, WM_SYSCOMMAND, Win32MainWindow::SystemMenuId(window::MenuCommand::TemperatureCurve), 0);
+  HWND curve = nullptr;
+  if (!WaitFor([&] {
+        curve = FindWindowW(L"TW17CurveWindow", nullptr);
+        return curve != nullptr && IsWindowVisible(curve);
+      }, 5000)) {
+    return 1;
+  }
+  const auto pick = [&](window::curve::CurveCommand command, int index) {
+    for (std::size_t i = 0; i < std::size(window::curve::kCurveControls); ++i) {
+      if (window::curve::kCurveControls[i].command != command) continue;
+      HWND list = GetDlgItem(curve, 2000 + static_cast<int>(i));
+      SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      SendMessageW(curve, WM_COMMAND, MAKEWPARAM(2000 + i, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    }
+  };
+  pick(window::curve::CurveCommand::Interval, 0);  // 0.5 s
+  pick(window::curve::CurveCommand::Span, 0);      // 1 minute
+  for (std::size_t i = 0; i < std::size(window::curve::kCurveControls); ++i) {
+    if (window::curve::kCurveControls[i].command == window::curve::CurveCommand::ModuleTemperature) {
+      SendMessageW(GetDlgItem(curve, 2000 + static_cast<int>(i)), BM_CLICK, 0, 0);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--where") return Where(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--curve") return Curve(std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--demo") return Demo(argv[2]);
   if (argc == 2 && std::string(argv[1]) == "--statistics") return Statistics();
   if (argc < 3) {

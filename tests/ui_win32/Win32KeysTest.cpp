@@ -3,12 +3,13 @@
 // control leaves the window as it was (a multi-line edit under the dialog manager closed it),
 // Tab and Shift+Tab leave the monitor box and walk window::TabOrder(), Return in a setting's
 // field presses its "设置" and in the monitor box starts a new line, the port panel's Alt keys,
-// Alt+F4 closes the window asking nothing, F5 reaches 全部读取; the window's menu as the form's
+// Alt+F4 closes the window asking nothing, F5 reaches 全部读取, Ctrl+T opens 温度曲线; the window's menu as the form's
 // context menu and at the end of the system menu. What each key and entry does is tested on
 // the model.
 #include <vector>
 
 #include "Win32WindowFixture.h"
+#include "ui_win32/Win32CurveWindow.h"
 #include "window/About.h"
 #include "window/Keys.h"
 #include "window/Menus.h"
@@ -26,7 +27,10 @@ class Win32KeysTest : public Win32WindowTest {
     library.AddPort(1, "COM1");
     peer = &library.Attach(1, LineSettings{9600, serial::kDataBits8});
   }
-  void TearDown() override { SetShift(false); }
+  void TearDown() override {
+    SetShift(false);
+    SetControlKey(false);
+  }
   // The loop of tw17.exe's WinMain, until nothing is left to do.
   void RunLoop() {
     MSG msg;
@@ -46,10 +50,12 @@ class Win32KeysTest : public Win32WindowTest {
                  static_cast<LPARAM>(1 | altBit | (1 << 30) | (1u << 31)));
     RunLoop();
   }
-  static void SetShift(bool down) {
+  static void SetShift(bool down) { SetKeyDown(VK_SHIFT, down); }
+  static void SetControlKey(bool down) { SetKeyDown(VK_CONTROL, down); }
+  static void SetKeyDown(int vk, bool down) {
     BYTE state[256] = {};
     GetKeyboardState(state);
-    state[VK_SHIFT] = down ? 0x80 : 0;
+    state[vk] = down ? 0x80 : 0;
     SetKeyboardState(state);
   }
   std::string Focused() { return window->FocusedControl(); }
@@ -178,6 +184,19 @@ TEST_F(Win32KeysTest, F5ReachesReadAllWhichTellsThePortIsClosed) {
   Key(VK_F5);
 }
 
+TEST_F(Win32KeysTest, CtrlTOpensTheCurveWindowAndTOnItsOwnTypes) {
+  Start();
+  Focus("txtMonitor");
+  Key('T');
+  EXPECT_EQ(window->CurveWindow(), nullptr);
+  SetControlKey(true);
+  Key('T');
+  SetControlKey(false);
+  ASSERT_NE(window->CurveWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(window->CurveWindow()->Handle()));
+  EXPECT_TRUE(window->Model().Curve()->Attached());
+}
+
 TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
   Start();
   using window::MainMenuPosition;
@@ -196,6 +215,7 @@ TEST_F(Win32KeysTest, TheFormsMenuAndTheSystemMenuHoldTheModelsEntries) {
   }
   EXPECT_EQ(MenuText(menu, MainMenuPosition(MenuCommand::ReadAll)), "全部读取\tF5");
   EXPECT_EQ(MenuText(menu, MainMenuPosition(MenuCommand::Statistics)), "通讯统计\tF7");
+  EXPECT_EQ(MenuText(menu, MainMenuPosition(MenuCommand::TemperatureCurve)), "温度曲线\tCtrl+T");
   const int stamps = MainMenuPosition(MenuCommand::Timestamps);
   EXPECT_FALSE(GetMenuState(menu, stamps, MF_BYPOSITION) & MF_CHECKED);
   DestroyMenu(menu);

@@ -53,6 +53,7 @@ class Win32WindowTest : public ::testing::Test {
             .pump = pump,
             .appName = appName,
             .fileChooser = &fileChooser,
+            .wallClock = &wallClock,
         },
         dpi);
   }
@@ -128,6 +129,7 @@ class Win32WindowTest : public ::testing::Test {
   platform::SettingsStore* settings = nullptr;  // e.g. the registry
   apptest::ScriptedFileChooser fileChooser;
   testsupport::VirtualPump pump{time};
+  testsupport::VirtualWallClock wallClock{time};
   std::string appName = "tw17";
   std::unique_ptr<ui_win32::Win32MainWindow> window;  // last: destroyed first
 };

@@ -20,7 +20,7 @@ WINDOWS7_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll", "comdlg32.dll",
     "shell32.dll", "shlwapi.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ws2_32.dll",
     "uxtheme.dll", "setupapi.dll", "cfgmgr32.dll", "winmm.dll", "version.dll", "imm32.dll",
-    "dwmapi.dll", "iphlpapi.dll", "bcrypt.dll", "userenv.dll",
+    "dwmapi.dll", "iphlpapi.dll", "bcrypt.dll", "userenv.dll", "gdiplus.dll",
 }
 
 # Functions of those DLLs that came after Windows 7, among them the ones a toolchain or a

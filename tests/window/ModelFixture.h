@@ -38,6 +38,7 @@ class ModelTest : public ::testing::Test {
         .appName = "tw17",
         .fileChooser = &fileChooser,
         .localClock = &localClock,
+        .wallClock = &wallClock,
     });
   }
   // Builds and shows (so loads) the window.
@@ -69,6 +70,7 @@ class ModelTest : public ::testing::Test {
   MemoryStore store;
   testsupport::VirtualPump pump{time};
   testsupport::VirtualLocalClock localClock{time};
+  testsupport::VirtualWallClock wallClock{time};
   apptest::ScriptedFileChooser fileChooser;  // answers nothing unless told
   std::unique_ptr<FakeWindow> window;  // last: destroyed first
 };
