@@ -85,15 +85,19 @@ void Protocol::PressRead(const ReadCommand& command) {
   ClearTarget(command);
   const auto station = StationPiece();
   if (!station) return;
-  // The temperature is what an automatic frame carries too: either frame shows it rightly.
-  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
-  if (command.reg != registers::kTemperature && oComm_.PortOpen() &&
-      AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)))) {
+  if (ReadWithheld(command.reg)) {
     if (AllowMonitor_) view_.AppendMonitor(std::string(kAutoSendBlocksReadText));
     return;
   }
   SendHexCommand(*station + FunctionPiece(codec::kReadHolding) + RegisterPieces(command.reg) +
                  " 00 01");
+}
+
+bool Protocol::ReadWithheld(std::uint16_t reg) {
+  // The temperature is what an automatic frame carries too: either frame shows it rightly.
+  if (reg == registers::kTemperature || !oComm_.PortOpen()) return false;
+  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  return AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)));
 }
 
 void Protocol::ClearTarget(const ReadCommand& command) {
@@ -634,7 +638,9 @@ void Protocol::DecodeByKind(int kind, const codec::Bytes& reply, bool automatic)
 void Protocol::Withdraw(int kind) {
   const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
                                  [kind](const ReadCommand& r) { return r.kind == kind; });
-  if (row != std::end(kReadCommands)) ClearTarget(*row);
+  if (row == std::end(kReadCommands)) return;
+  ClearTarget(*row);
+  ValueWithdrawn.Raise(row->reg);
 }
 
 void Protocol::DecodeAutoSend(const codec::Bytes& frame) {

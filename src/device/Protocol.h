@@ -195,11 +195,17 @@ class Protocol {
   // Whether the window has reason to think the module sends on its own on this opening of the
   // port (see the file comment's "unasked").
   bool AutoSendBelievedOn() const { return autoSendOn_ && autoSendOpening_ == oComm_.OpenCount(); }
+  // Whether a read of reg pressed now would be held back because the module may be sending on
+  // its own (kAutoSendBlocksReadText): never for the temperature, nor on a closed port.
+  bool ReadWithheld(std::uint16_t reg);
 
   // Raised after a read's value was decoded into its target: the register read and the frame
   // (the answer to that read, or with `automatic` a frame of the module's automatic sending,
   // which holds the temperature where a reply holds its value). Nothing else raises it.
   platform::Event<std::uint16_t, const codec::Bytes&, bool> ValueDecoded;
+  // Raised when the value last decoded for a read of that register is taken back: a second,
+  // different answer came ("应答不唯一，未取值") and its field was cleared.
+  platform::Event<std::uint16_t> ValueWithdrawn;
 
   platform::Event<const Answer&> Answered;
 

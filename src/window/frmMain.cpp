@@ -67,6 +67,7 @@ void frmMain::Load() {
       .fileChooser = seams_.fileChooser,
       .wallClock = *seams_.wallClock,
       .pollTimer = seams_.makeTimer(),
+      .refreshTimer = seams_.makeTimer(),
       .lineBusy = [this] {
         return readAll_->Running() || detection_->Detecting() || profileSave_->Running() ||
                profileLoad_->Running();

@@ -9,6 +9,8 @@
 
 #include "ModelFixture.h"
 #include "codec/FrameCodec.h"
+#include "device/CommandTables.h"
+#include "device/RegisterMap.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
 #include "window/Menus.h"
@@ -126,14 +128,27 @@ class ScriptedCurveTest : public CurveTest {
     codec::AppendCRC(bytes);
     return bytes;
   }
-  void StartScripted(std::function<codec::Bytes(int read)> answer) {
+  struct Reply {
+    std::uint64_t afterMs;
+    codec::Bytes frame;
+  };
+  // What answers each request, by the request and how many came before it.
+  void StartScripted(std::function<std::vector<Reply>(const codec::Bytes& request, int read)> answer) {
     library.AddPort(1);
     testsupport::SimPeer& line = library.Attach(1);
-    line.OnReceive([this, &line, answer = std::move(answer)](const codec::Bytes&) {
-      const codec::Bytes reply = answer(reads++);
-      if (!reply.empty()) line.SendAfter(5, reply);
+    line.OnReceive([this, &line, answer = std::move(answer)](const codec::Bytes& request) {
+      for (const Reply& r : answer(request, reads++)) line.SendAfter(r.afterMs, r.frame);
     });
     StartOpen();
+  }
+  void StartScripted(std::function<codec::Bytes(int read)> answer) {
+    StartScripted([answer = std::move(answer)](const codec::Bytes&, int read) {
+      codec::Bytes reply = answer(read);
+      return reply.empty() ? std::vector<Reply>{} : std::vector<Reply>{{5, std::move(reply)}};
+    });
+  }
+  static std::uint16_t RegisterOf(const codec::Bytes& request) {
+    return request.size() >= 4 ? static_cast<std::uint16_t>((request[2] << 8) | request[3]) : 0xFFFF;
   }
   int reads = 0;
 };
@@ -169,6 +184,125 @@ TEST_F(ScriptedCurveTest, AnUnaskedFrameBetweenReadsIsNotASample) {
   time.AdvanceBy(2000);
   EXPECT_EQ(Values(Curve().Temperature()).size(), 1u);
   EXPECT_NE(Monitor().find("01 03 02 03 E7"), std::string::npos) << "logged, as every frame is";
+}
+
+TEST_F(ScriptedCurveTest, ATakenBackValueIsAGap) {
+  // 模块温度's read answered twice, differently, within its time: neither value is sure.
+  StartScripted([](const codec::Bytes& request, int) -> std::vector<Reply> {
+    if (RegisterOf(request) == device::registers::kModuleTemperature) {
+      return {{5, Frame({0x01, 0x03, 0x02, 0x01, 0x06})}, {800, Frame({0x01, 0x03, 0x02, 0x03, 0xE7})}};
+    }
+    return {{5, Frame({0x01, 0x03, 0x02, 0x00, 0xFD})}};
+  });
+  Curve().Choose(CurveCommand::Interval, 5);  // every 30 s: no read waits when the second comes
+  Curve().Command(CurveCommand::ModuleTemperature);
+  Curve().Attach(&curveView);
+  time.AdvanceBy(500);
+  ASSERT_EQ(Values(Curve().ModuleTemperature()).size(), 1u) << "the first answer, as a field takes it";
+  time.AdvanceBy(2000);
+  EXPECT_NE(Monitor().find(std::string(device::kContradictedNote)), std::string::npos);
+  EXPECT_TRUE(Values(Curve().ModuleTemperature()).empty());
+  EXPECT_EQ(Curve().ModuleTemperature().Samples().back().kind, SampleKind::NoValue);
+  ASSERT_EQ(Values(Curve().Temperature()).size(), 1u) << "the temperature's answer stands";
+  EXPECT_EQ(Values(Curve().Temperature()).front().tenths, 253);
+}
+
+TEST_F(ScriptedCurveTest, ModuleTemperatureIsNotPressedWhileTheHoldForAutomaticSendingLasts) {
+  StartScripted([](const codec::Bytes& request, int) -> std::vector<Reply> {
+    if (RegisterOf(request) == device::registers::kModuleTemperature) {
+      return {{5, Frame({0x01, 0x03, 0x02, 0x01, 0x06})}};
+    }
+    return {{5, Frame({0x01, 0x03, 0x02, 0x00, 0xFD})}};
+  });
+  // One unasked frame of a one-register reply's shape: the module may be sending on its own.
+  library.Peer(1)->Send(Frame({0x01, 0x03, 0x02, 0x00, 0xFC}));
+  time.AdvanceBy(1000);
+  ASSERT_TRUE(window->Protocol()->ReadWithheld(device::registers::kModuleTemperature));
+  ASSERT_FALSE(window->Protocol()->AutoSendBelievedOn());
+  Curve().Command(CurveCommand::ModuleTemperature);
+  Curve().Attach(&curveView);
+  time.AdvanceBy(10000);
+  EXPECT_EQ(ReadsOf(device::registers::kModuleTemperature), 0);
+  EXPECT_EQ(Monitor().find(std::string(device::kAutoSendBlocksReadText)), std::string::npos)
+      << "a line each poll";
+  EXPECT_GE(Values(Curve().Temperature()).size(), 9u) << "the temperature is read as ever";
+  EXPECT_TRUE(Values(Curve().ModuleTemperature()).empty());
+  EXPECT_NE(Curve().Status().find(std::string(kModuleWithheldStatus)), std::string::npos);
+  // The hold is over once no such frame came for its time.
+  time.AdvanceBy(device::Protocol::kAutoSendRecurrenceMs);
+  EXPECT_GT(ReadsOf(device::registers::kModuleTemperature), 0);
+  EXPECT_FALSE(Values(Curve().ModuleTemperature()).empty());
+  EXPECT_EQ(Curve().Status().find(std::string(kModuleWithheldStatus)), std::string::npos);
+}
+
+// What takes the line when an hour's poll falls due.
+struct BusyCase {
+  const char* name;
+  std::function<void(FakeWindow&)> take;
+  int readsOfTemperature;  // that it makes itself
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+class CurveDeferredPollTest : public CurveTest, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(CurveDeferredPollTest, APollThatFallsWhileTheLineIsTakenGoesOutOnceItIsFreeNeverBeside) {
+  const BusyCase& c = GetParam();
+  AttachModule();
+  StartOpen();
+  Curve().Choose(CurveCommand::Interval, 10);  // every hour
+  Curve().Attach(&curveView);
+  const std::uint64_t firstPoll = time.Now();
+  time.AdvanceBy(1000);
+  ASSERT_EQ(ReadsOf(0x0000), 1);
+  time.AdvanceBy(firstPoll + 3600000 - 30 - time.Now());
+  c.take(*window);
+  ASSERT_GT(window->Protocol()->OutstandingRequests(), 0u);
+  std::size_t mostOutstanding = 0;
+  for (int step = 0; step < 1500; ++step) {  // 15 s
+    time.AdvanceBy(10);
+    mostOutstanding = std::max(mostOutstanding, window->Protocol()->OutstandingRequests());
+  }
+  EXPECT_EQ(mostOutstanding, 1u) << "the poll went out beside " << c.name;
+  EXPECT_EQ(ReadsOf(0x0000), 2 + c.readsOfTemperature) << "the poll waited for the next hour";
+  EXPECT_EQ(Values(Curve().Temperature(), SampleKind::NoValue).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takers, CurveDeferredPollTest,
+    ::testing::Values(
+        BusyCase{"a read button",
+                 [](FakeWindow& w) {
+                   for (const device::ReadCommand& r : device::kReadCommands) {
+                     if (r.reg == device::registers::kStationAddress) w.Click(r.button);
+                   }
+                 },
+                 0},
+        BusyCase{"a typed frame",
+                 [](FakeWindow& w) { w.Model().SendTypedFrame("01 03 00 01 00 01", true); },
+                 0},
+        BusyCase{"全部读取",
+                 [](FakeWindow& w) { w.Model().Command(window::MenuCommand::ReadAll); },
+                 1}),
+    [](const ::testing::TestParamInfo<BusyCase>& info) {
+      return std::string(info.index == 0 ? "ReadButton" : info.index == 1 ? "TypedFrame" : "ReadAll");
+    });
+
+TEST_F(CurveTest, ThePictureFollowsTheClockBetweenSamples) {
+  AttachModule();
+  StartOpen();
+  Curve().Choose(CurveCommand::Interval, 10);  // an hour between samples
+  Curve().Choose(CurveCommand::Span, 0);       // a minute shown
+  Curve().Attach(&curveView);
+  time.AdvanceBy(1000);
+  const int redraws = curveView.redraws;
+  time.AdvanceBy(10000);
+  EXPECT_GE(curveView.redraws - redraws, 10000 / TemperatureCurve::kRefreshMs);
+  EXPECT_LE(curveView.redraws - redraws, 10000 / TemperatureCurve::kRefreshMs + 1);
+  Curve().Command(CurveCommand::Pause);
+  const int paused = curveView.redraws;
+  time.AdvanceBy(10000);
+  EXPECT_EQ(curveView.redraws, paused) << "a paused picture stays as it is";
 }
 
 TEST_F(CurveTest, TheErrorMarkerIsAGapNotAValue) {

@@ -79,6 +79,6 @@ inline constexpr std::string_view kLineBusyStatus = "串口忙: 全部读取、�
 inline constexpr std::string_view kBadStationStatus = "站地址无效";
 inline constexpr std::string_view kAutoSendStatus = "数据来源: 模块自动发送";
 inline constexpr std::string_view kPollStatus = "数据来源: 读取, 每 ";  // + "1 秒"
-inline constexpr std::string_view kExportFailedText = "导出失败: ";   // + the cause
+inline constexpr std::string_view kModuleWithheldStatus = "; 模块温度未读取: 自动发送可能已开启";
 
 }  // namespace window::curve

@@ -23,6 +23,12 @@ void Series::Add(Sample sample) {
   }
 }
 
+bool Series::WithdrawLast() {
+  if (Samples().empty() || samples_.back().kind == SampleKind::NoValue) return false;
+  samples_.back() = {samples_.back().at, 0, SampleKind::NoValue};
+  return true;
+}
+
 void Series::Clear() {
   samples_.clear();
   first_ = 0;

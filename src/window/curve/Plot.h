@@ -43,6 +43,9 @@ class Series {
   static constexpr std::size_t kMaxSamples = 1'000'000;  // a day at 0.1 s is 864,000
 
   void Add(Sample sample);
+  // The last sample, a value or the error marker, becomes a gap at its time; false when the
+  // last is a gap already or there is none.
+  bool WithdrawLast();
   void Clear();
   std::span<const Sample> Samples() const;
   bool Empty() const { return Samples().empty(); }

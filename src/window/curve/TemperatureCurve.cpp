@@ -36,10 +36,18 @@ TemperatureCurve::TemperatureCurve(CurveSeams seams)
   seams_.pollTimer->SetEnabled(false);
   seams_.pollTimer->SetInterval(static_cast<int>(IntervalMs()));
   tickSubscription_ = seams_.pollTimer->Tick.Subscribe([this] { Poll(); });
+  seams_.refreshTimer->SetEnabled(false);
+  seams_.refreshTimer->SetInterval(kRefreshMs);
+  refreshSubscription_ = seams_.refreshTimer->Tick.Subscribe([this] { Changed(); });
+  portPollSubscription_ = seams_.oComm.OnPoll.Subscribe([this] {
+    if (due_) SendDue();
+  });
   valueSubscription_ = seams_.protocol.ValueDecoded.Subscribe(
       [this](std::uint16_t reg, const codec::Bytes& frame, bool automatic) {
         OnValue(reg, frame, automatic);
       });
+  withdrawSubscription_ =
+      seams_.protocol.ValueWithdrawn.Subscribe([this](std::uint16_t reg) { OnWithdrawn(reg); });
 }
 
 std::int64_t TemperatureCurve::IntervalMs() const { return kIntervals[interval_].ms; }
@@ -54,11 +62,14 @@ void TemperatureCurve::Attach(CurveView* view) {
 
 void TemperatureCurve::Start() {
   seams_.pollTimer->SetEnabled(true);
+  seams_.refreshTimer->SetEnabled(true);
   Poll();
 }
 
 void TemperatureCurve::Stop() {
   seams_.pollTimer->SetEnabled(false);
+  seams_.refreshTimer->SetEnabled(false);
+  due_ = false;
   for (Source& s : sources_) {
     Gap(*s.series);
     s.awaiting = false;
@@ -81,6 +92,7 @@ void TemperatureCurve::Gap(Series& series) {
 void TemperatureCurve::Poll() {
   if (curveView_ == nullptr || paused_) return;
   const UnixMs now = seams_.wallClock.UnixMs();
+  due_ = false;
   if (!seams_.oComm.PortOpen()) {
     state_ = State::PortClosed;
     for (Source& s : sources_) {
@@ -94,18 +106,42 @@ void TemperatureCurve::Poll() {
     if (!lastAutomatic_ || now - *lastAutomatic_ > silence) Gap(temperature_);
   } else if (seams_.lineBusy && seams_.lineBusy()) {
     state_ = State::LineBusy;
+    due_ = true;
   } else if (!device::ParseStationAddress(seams_.view.Text("Slaveaddr"))) {
     state_ = State::BadStation;
   } else {
     state_ = State::Polling;
-    // The last poll's reads still wait for their answers (or for their time to run out).
-    if (seams_.protocol.OutstandingRequests() == 0) {
-      for (Source* s : ActiveSources()) {
-        if (s->awaiting) Gap(*s->series);  // it had no answer, or a refusal
-        s->awaiting = true;
-        seams_.protocol.Press(s->button);
-      }
+    due_ = true;
+    SendDue();
+  }
+  Changed();
+}
+
+bool TemperatureCurve::LineFree() {
+  // The last poll's reads, a button's or a typed frame's request still wait for their answers
+  // (or for their time to run out); 全部读取 and the rest press their buttons one by one.
+  return seams_.oComm.PortOpen() && !seams_.protocol.AutoSendBelievedOn() &&
+         !(seams_.lineBusy && seams_.lineBusy()) &&
+         device::ParseStationAddress(seams_.view.Text("Slaveaddr")).has_value() &&
+         seams_.protocol.OutstandingRequests() == 0;
+}
+
+void TemperatureCurve::SendDue() {
+  if (!due_ || curveView_ == nullptr || paused_ || !LineFree()) return;
+  due_ = false;
+  state_ = State::Polling;
+  moduleWithheld_ = false;
+  for (Source* s : ActiveSources()) {
+    if (s->awaiting) Gap(*s->series);  // it had no answer, or a refusal
+    s->awaiting = false;
+    // Held back, the press would only clear the field and log why, at every poll.
+    if (seams_.protocol.ReadWithheld(s->reg)) {
+      moduleWithheld_ = true;
+      Gap(*s->series);
+      continue;
     }
+    s->awaiting = true;
+    seams_.protocol.Press(s->button);
   }
   Changed();
 }
@@ -129,6 +165,12 @@ void TemperatureCurve::OnValue(std::uint16_t reg, const codec::Bytes& frame, boo
                        error ? SampleKind::SensorError : SampleKind::Value});
   source->awaiting = false;
   Changed();
+}
+
+void TemperatureCurve::OnWithdrawn(std::uint16_t reg) {
+  for (Source* s : ActiveSources()) {
+    if (s->reg == reg && s->series->WithdrawLast()) Changed();
+  }
 }
 
 void TemperatureCurve::Command(CurveCommand command) {
@@ -202,7 +244,10 @@ std::string TemperatureCurve::Status() const {
     status = kPausedStatus;
   } else {
     switch (state_) {
-      case State::Polling: status = std::string(kPollStatus) + std::string(kIntervals[interval_].text); break;
+      case State::Polling:
+        status = std::string(kPollStatus) + std::string(kIntervals[interval_].text);
+        if (moduleWithheld_ && moduleChosen_) status += kModuleWithheldStatus;
+        break;
       case State::Automatic: status = kAutoSendStatus; break;
       case State::PortClosed: status = kPortClosedStatus; break;
       case State::LineBusy: status = kLineBusyStatus; break;

@@ -10,13 +10,21 @@
 // automatic sending on. While it believes so, nothing is polled (a request would only collide
 // with the module's frames) and those frames are the samples; they hold no 模块温度.
 //
-// A poll is left out while the previous one waits for its answer, while the port is closed,
-// while 全部读取 or a detection has the line, and while Slaveaddr holds no station address (the
-// read would only show its box again and again); the status line says which. A poll whose read
-// had no answer (or a refusal), the port found closed, a pause and automatic frames that stopped
-// coming (none for three of their intervals, at least 5 s) each leave a gap: the line breaks.
-// The error marker (0xF800) is a gap too, shown as "错误" for the current value.
+// A poll that falls while a request (the previous poll's, a button's, a typed frame's) still
+// waits for its answer, or while 全部读取, a detection or a profile's save or load has the line,
+// goes out at the first poll of the port (50 ms) after the line is free, never beside them; the
+// next one keeps the interval's beat. Nothing is polled while the port is closed or Slaveaddr
+// holds no station address (the read would only show its box again and again); the status line
+// says which. 模块温度 is not read while the pipeline holds such reads back for the module's
+// automatic sending (Protocol::ReadWithheld; no "自动发送可能已开启" line each poll): a gap and
+// a status note. A poll whose read had no answer (or a refusal), the port found closed, a pause
+// and automatic frames that stopped coming (none for three of their intervals, at least 5 s)
+// each leave a gap: the line breaks. The error marker (0xF800) is a gap too, shown as "错误"
+// for the current value. A value the pipeline takes back (Protocol::ValueWithdrawn: the read
+// had two different answers) becomes a gap as well.
 //
+// While open and not paused the picture is redrawn every kRefreshMs, so that the time window
+// keeps ending now between samples (an hour's interval, a minute shown).
 // Closing the window stops the polling and keeps the samples; opening it again goes on after a
 // gap. Pause stops taking samples and freezes the time window where it was; 清除 forgets all.
 // The views and seams must outlive the object; it calls the CurveView only while attached.
@@ -70,11 +78,14 @@ struct CurveSeams {
   platform::FileChooser* fileChooser;  // exports do nothing without one
   const platform::WallClock& wallClock;
   std::unique_ptr<platform::Timer> pollTimer;
+  std::unique_ptr<platform::Timer> refreshTimer;
   std::function<bool()> lineBusy;  // 全部读取, a detection or a profile's save or load runs
 };
 
 class TemperatureCurve {
  public:
+  static constexpr int kRefreshMs = 1000;
+
   explicit TemperatureCurve(CurveSeams seams);
   TemperatureCurve(const TemperatureCurve&) = delete;
   TemperatureCurve& operator=(const TemperatureCurve&) = delete;
@@ -111,9 +122,13 @@ class TemperatureCurve {
   enum class State { Polling, Automatic, PortClosed, LineBusy, BadStation };
 
   void Poll();
+  // Sends the poll that is due when the line is free for it.
+  void SendDue();
+  bool LineFree();
   void Start();
   void Stop();
   void OnValue(std::uint16_t reg, const codec::Bytes& frame, bool automatic);
+  void OnWithdrawn(std::uint16_t reg);
   void Gap(Series& series);
   void Export(const platform::SaveFileQuestion& question, const std::string& content);
   void ExportPicture();
@@ -131,11 +146,16 @@ class TemperatureCurve {
   bool paused_ = false;
   UnixMs pausedAt_ = 0;
   State state_ = State::Polling;
+  bool due_ = false;             // a poll waits for the line
+  bool moduleWithheld_ = false;  // 模块温度's read is held back for automatic sending
   // Automatic frames: when the last came and the time between the last two.
   std::optional<UnixMs> lastAutomatic_;
   UnixMs automaticEvery_ = 0;
   platform::Subscription valueSubscription_;
+  platform::Subscription withdrawSubscription_;
   platform::Subscription tickSubscription_;
+  platform::Subscription refreshSubscription_;
+  platform::Subscription portPollSubscription_;
 };
 
 }  // namespace window::curve
