@@ -97,7 +97,8 @@ void PaintCurve(HDC dc, HFONT font, const std::vector<DrawCommand>& commands) {
         break;
       }
       case DrawKind::Text: {
-        constexpr int kWide = 2000, kTall = 2 * kTextHeight;
+        // Tall enough for a line of the font at any dpi: the text is placed by its alignment.
+        constexpr int kWide = 2000, kTall = 8 * kTextHeight;
         const Point p = c.points.front();
         const int x = c.hAlign == HAlign::Left ? p.x : c.hAlign == HAlign::Centre ? p.x - kWide / 2 : p.x - kWide;
         const int y = c.vAlign == VAlign::Top ? p.y : c.vAlign == VAlign::Middle ? p.y - kTall / 2 : p.y - kTall;
@@ -326,7 +327,7 @@ HBITMAP Win32CurveWindow::PictureBitmap() const {
   HGDIOBJ old = SelectObject(dc, bitmap);
   const RECT all{0, 0, width, height};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (TemperatureCurve* m = Model()) PaintCurve(dc, font_, m->Picture(width, height));
+  if (TemperatureCurve* m = Model()) PaintCurve(dc, font_, m->Picture(width, height, dpi_));
   SelectObject(dc, old);
   DeleteDC(dc);
   return bitmap;

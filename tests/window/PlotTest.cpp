@@ -269,11 +269,56 @@ TEST(PlotTest, PictureShowsStatisticsTicksAndTheErrorAsText) {
   };
   EXPECT_TRUE(has("实时温度  当前 错误   最小 24,9   最大 25,3   平均 25,1")) << texts[0];
   EXPECT_TRUE(has("08:00:10"));
+  // 08:01:00 falls on the plot's right edge, where its label would run off the picture: its
+  // grid line without it.
+  EXPECT_FALSE(has("08:01:00"));
+  EXPECT_TRUE(std::ranges::any_of(Draw(input), [&](const DrawCommand& c) {
+    return c.kind == DrawKind::Line && c.dotted && c.points[0].x == input.width - kRightMargin &&
+           c.points[0].x == c.points[1].x;
+  }));
   EXPECT_TRUE(has("24,8"));  // a value tick with the user's separator
   EXPECT_TRUE(has("数据来源: 读取, 每 1 秒"));
   // The curve spans the plot's height between its two values (the axis fits them).
   EXPECT_LT(highestCurveY, lowestCurveY);
   EXPECT_LE(lowestCurveY, input.height - kBottomMargin);
+}
+
+TEST(PlotTest, ThePicturesTextsAndMarginsScaleWithTheDpi) {
+  Series temperature, module;
+  temperature.Add(Value(kStart + 1000, 253));
+  module.Add(Value(kStart + 1000, 262));
+  for (const int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    PlotInput input;
+    input.width = 744 * dpi / 96;
+    input.height = 448 * dpi / 96;
+    input.dpi = dpi;
+    input.to = kStart + 60000;
+    input.spanMs = 60000;
+    input.series = {{"实时温度", {200, 0, 0}, &temperature}, {"模块温度", {0, 0, 200}, &module}};
+    input.status = "数据来源: 读取, 每 1 秒";
+    std::vector<const DrawCommand*> texts;
+    const DrawCommand* frame = nullptr;
+    const std::vector<DrawCommand> picture = Draw(input);
+    for (const DrawCommand& c : picture) {
+      if (c.kind == DrawKind::Text) texts.push_back(&c);
+      if (c.kind == DrawKind::Polyline && c.colour == Colour{0, 0, 0}) frame = &c;
+    }
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[1]->points[0].y - texts[0]->points[0].y, kTextHeight * dpi / 96)
+        << "the two statistics lines overlap";
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->points[0].x, kLeftMargin * dpi / 96);
+    EXPECT_EQ(frame->points[1].x, input.width - kRightMargin * dpi / 96);
+    EXPECT_EQ(frame->points[2].y, input.height - kBottomMargin * dpi / 96);
+    EXPECT_EQ(texts.back()->text, input.status);
+    EXPECT_EQ(texts.back()->points[0].y, input.height - 4 * dpi / 96);
+    // As many time labels as at 96 dpi: the ticks are as far apart for the eye.
+    const auto timeLabels = std::ranges::count_if(texts, [](const DrawCommand* c) {
+      return c->text.size() == 8 && c->text[2] == ':' && c->text[5] == ':';
+    });
+    EXPECT_EQ(timeLabels, 6);  // 08:00:00 to 08:00:50; 08:01:00 at the right edge has none
+  }
 }
 
 TEST(PlotTest, IsoTimesCarryTheirZone) {

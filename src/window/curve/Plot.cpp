@@ -227,6 +227,7 @@ std::vector<DrawCommand> Draw(const PlotInput& input) {
 
   const UnixMs from = input.to - input.spanMs;
   const std::string& sep = input.decimalSeparator;
+  const auto px = [dpi = std::max(input.dpi, 1)](int at96) { return at96 * dpi / 96; };
   std::optional<std::int32_t> lowest, highest;
   int line = 0;
   for (const PlotSeries& s : input.series) {
@@ -236,15 +237,15 @@ std::vector<DrawCommand> Draw(const PlotInput& input) {
       lowest = std::min(lowest.value_or(*stats.min), *stats.min);
       highest = std::max(highest.value_or(*stats.max), *stats.max);
     }
-    out.push_back(Text({8, 4 + line * kTextHeight}, StatsLine(s.name, stats, sep), s.colour,
+    out.push_back(Text({px(8), px(4 + line * kTextHeight)}, StatsLine(s.name, stats, sep), s.colour,
                        HAlign::Left, VAlign::Top));
     ++line;
   }
 
-  const int top = 8 + line * kTextHeight + 24;  // room for the unit above the value labels
-  const int bottom = input.height - kBottomMargin;
-  const int left = kLeftMargin;
-  const int right = input.width - kRightMargin;
+  const int top = px(8 + line * kTextHeight + 24);  // room for the unit above the value labels
+  const int bottom = input.height - px(kBottomMargin);
+  const int left = px(kLeftMargin);
+  const int right = input.width - px(kRightMargin);
   if (right - left < 10 || bottom - top < 10) return out;  // too small to plot
   const int columns = right - left;
 
@@ -253,7 +254,7 @@ std::vector<DrawCommand> Draw(const PlotInput& input) {
     return *t / 10.0;
   };
   const ValueAxis axis =
-      NiceValueAxis(toDegrees(lowest), toDegrees(highest), std::max(2, (bottom - top) / 40));
+      NiceValueAxis(toDegrees(lowest), toDegrees(highest), std::max(2, (bottom - top) / px(40)));
   const auto yOf = [&](double degrees) {
     return bottom - static_cast<int>(std::lround((degrees - axis.low) / (axis.high - axis.low) *
                                                  (bottom - top)));
@@ -261,15 +262,17 @@ std::vector<DrawCommand> Draw(const PlotInput& input) {
   for (const double v : axis.Ticks()) {
     const int y = yOf(v);
     out.push_back(Line({left, y}, {right, y}, kGrid, true));
-    out.push_back(Text({left - 6, y}, DegreesText(v, axis.Decimals(), sep), kLabel, HAlign::Right,
+    out.push_back(Text({left - px(6), y}, DegreesText(v, axis.Decimals(), sep), kLabel, HAlign::Right,
                        VAlign::Middle));
   }
-  out.push_back(Text({left - 6, top - 12}, "°C", kLabel, HAlign::Right, VAlign::Bottom));
+  out.push_back(Text({left - px(6), top - px(12)}, "°C", kLabel, HAlign::Right, VAlign::Bottom));
   for (const TimeTick& tick :
-       TimeTicks(from, input.to, std::max(2, columns / 90), input.zoneOffsetMinutes)) {
+       TimeTicks(from, input.to, std::max(2, columns / px(90)), input.zoneOffsetMinutes)) {
     const int x = left + static_cast<int>((tick.at - from) * columns / input.spanMs);
     out.push_back(Line({x, top}, {x, bottom}, kGrid, true));
-    out.push_back(Text({x, bottom + 4}, tick.label, kLabel, HAlign::Centre, VAlign::Top));
+    const int half = px(kHalfCharPx * static_cast<int>(tick.label.size()));
+    if (x - half < 0 || x + half > input.width) continue;
+    out.push_back(Text({x, bottom + px(4)}, tick.label, kLabel, HAlign::Centre, VAlign::Top));
   }
   DrawCommand frame;
   frame.kind = DrawKind::Polyline;
@@ -294,7 +297,7 @@ std::vector<DrawCommand> Draw(const PlotInput& input) {
     }
   }
   if (!input.status.empty()) {
-    out.push_back(Text({8, input.height - 4}, input.status, kLabel, HAlign::Left, VAlign::Bottom));
+    out.push_back(Text({px(8), input.height - px(4)}, input.status, kLabel, HAlign::Left, VAlign::Bottom));
   }
   return out;
 }

@@ -110,6 +110,7 @@ struct PlotSeries {
 };
 struct PlotInput {
   int width = 0, height = 0;  // pixels
+  int dpi = 96;               // the sizes below are at 96 dpi; the picture's scale with it
   UnixMs to = 0;              // the right edge of the time window
   UnixMs spanMs = 0;          // its width
   int zoneOffsetMinutes = 0;
@@ -118,9 +119,12 @@ struct PlotInput {
   std::string status;  // the line at the bottom (source, paused)
 };
 
-// Places in the picture, in pixels.
+// Places in the picture, in pixels at 96 dpi (PlotInput::dpi scales them).
 inline constexpr int kTextHeight = 16;
 inline constexpr int kLeftMargin = 64, kRightMargin = 16, kBottomMargin = 40;
+// Half a time label's width, per character: a label centred on a tick nearer the picture's edge
+// than that would be cut off, and is left out (its grid line stays).
+inline constexpr int kHalfCharPx = 4;
 
 // The picture: background, one statistics line per series, grid, ticks and labels, the
 // curves (clipped to the plot's area), the status line.

@@ -261,10 +261,11 @@ std::string TemperatureCurve::Status() const {
   return status + "   共 " + std::to_string(values) + " 个读数";
 }
 
-PlotInput TemperatureCurve::PlotOf(int width, int height) const {
+PlotInput TemperatureCurve::PlotOf(int width, int height, int dpi) const {
   PlotInput input;
   input.width = width;
   input.height = height;
+  input.dpi = dpi;
   input.to = paused_ ? pausedAt_ : seams_.wallClock.UnixMs();
   input.spanMs = kSpans[span_].ms;
   input.zoneOffsetMinutes = seams_.wallClock.ZoneOffsetMinutes(input.to);
@@ -275,8 +276,8 @@ PlotInput TemperatureCurve::PlotOf(int width, int height) const {
   return input;
 }
 
-std::vector<DrawCommand> TemperatureCurve::Picture(int width, int height) const {
-  return Draw(PlotOf(width, height));
+std::vector<DrawCommand> TemperatureCurve::Picture(int width, int height, int dpi) const {
+  return Draw(PlotOf(width, height, dpi));
 }
 
 void TemperatureCurve::Export(const platform::SaveFileQuestion& question, const std::string& content) {

@@ -102,9 +102,9 @@ class TemperatureCurve {
   bool Checked(CurveCommand command) const;
   std::string Caption(CurveCommand command) const;
 
-  // The plot for a drawing area of that many pixels.
-  std::vector<DrawCommand> Picture(int width, int height) const;
-  PlotInput PlotOf(int width, int height) const;
+  // The plot for a drawing area of that many pixels, its texts and margins at dpi.
+  std::vector<DrawCommand> Picture(int width, int height, int dpi = 96) const;
+  PlotInput PlotOf(int width, int height, int dpi = 96) const;
   std::string Status() const;
 
   bool Paused() const { return paused_; }
