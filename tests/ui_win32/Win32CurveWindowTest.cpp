@@ -111,7 +111,9 @@ TEST_F(Win32CurveWindowTest, OpensFromTheSystemMenuWithTheTablesControlsAndPaint
   EXPECT_EQ(SendMessageW(span, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(kSpans)));
   EXPECT_EQ(SendMessageW(span, CB_GETCURSEL, 0, 0), kDefaultSpan);
   for (const CurveControl& c : kCurveControls) {
-    if (c.kind != CurveControlKind::List) EXPECT_EQ(WindowText(ControlOf(*curve, c.command)), c.caption);
+    if (c.kind != CurveControlKind::List) {
+      EXPECT_EQ(WindowText(ControlOf(*curve, c.command)), c.caption);
+    }
   }
 
   EXPECT_EQ(CurvePixels(*curve), 0);

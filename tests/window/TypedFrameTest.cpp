@@ -51,8 +51,12 @@ TEST(TypedFrameText, BytesAreTwoHexDigitsSpacesOptionalTheCrcOnAsk) {
     const window::TypedFrame typed = ParseTypedFrame(c.text, c.crc);
     if (c.error.empty()) {
       EXPECT_EQ(typed.error, "");
-      if (!c.frame.empty()) EXPECT_EQ(HexOf(typed.frame), c.frame);
-      if (c.text == longest) EXPECT_EQ(typed.frame.size(), 256u);
+      if (!c.frame.empty()) {
+        EXPECT_EQ(HexOf(typed.frame), c.frame);
+      }
+      if (c.text == longest) {
+        EXPECT_EQ(typed.frame.size(), 256u);
+      }
     } else {
       EXPECT_TRUE(typed.frame.empty());
       EXPECT_NE(typed.error.find(c.error), std::string::npos) << typed.error;
