@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/Catalogue.h"
-#include "device/View.h"
+#include "pipeline/View.h"
 #include "platform/Seams.h"
 #include "serial/SerialLibrary.h"
 #include "support/HandDriven.h"
@@ -66,7 +66,7 @@ class CountingDialogs : public platform::Dialogs {
 };
 
 // Text boxes and lists by name, the lists with the window's entries.
-class FuzzView : public device::View {
+class FuzzView : public pipeline::View {
  public:
   FuzzView() {
     for (const device::Register& r : device::kRegisters) {

@@ -15,8 +15,8 @@
 #include "FuzzFakes.h"
 #include "codec/FrameCodec.h"
 #include "codec/RtuFrames.h"
-#include "device/Protocol.h"
-#include "device/ReplyMatcher.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/ReplyMatcher.h"
 #include "serial/cComm.h"
 
 namespace {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzfakes::CountingDialogs dialogs;
   serial::cComm oComm(library, clock);
   oComm.InitObject(pollTimer);
-  device::Protocol protocol(view, dialogs, oComm, Timer1);
+  pipeline::Protocol protocol(view, dialogs, oComm, Timer1);
   FUZZ_CHECK(oComm.OpenComm(1, 9600, 0, 0) == serial::cComm::kOpened);
   protocol.SetReplyKind(kind);
 
@@ -104,15 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t automatic = 0;
   for (const auto& f : frames) {
     const std::span<const std::uint8_t> frame(kept.data() + f.offset, f.length);
-    expected.push_back(std::string(device::kReceivedLog) + "\r\n" + codec::GetHEXString(frame));
-    const bool isAutomatic = device::IsAutoSendShape(frame) && frame[0] == 1;
+    expected.push_back(std::string(pipeline::kReceivedLog) + "\r\n" + codec::GetHEXString(frame));
+    const bool isAutomatic = pipeline::IsAutoSendShape(frame) && frame[0] == 1;
     if (isAutomatic) ++automatic;
-    if (!isAutomatic || automatic < device::Protocol::kAutoSendRecurrence) {
-      expected.push_back(std::string(device::kUnaskedNote));
+    if (!isAutomatic || automatic < pipeline::Protocol::kAutoSendRecurrence) {
+      expected.push_back(std::string(pipeline::kUnaskedNote));
     }
   }
   if (!frames.empty() && wholeEnd < kept.size()) {
-    expected.push_back(std::string(device::kStrayLog) +
+    expected.push_back(std::string(pipeline::kStrayLog) +
                        codec::GetHEXString(std::span(kept).subspan(wholeEnd)));
   }
   FUZZ_CHECK(view.monitor == expected);

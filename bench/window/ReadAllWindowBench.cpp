@@ -1,4 +1,4 @@
-// 全部读取 in the window model (window::ReadAll on device::Protocol and the real cComm) against
+// 全部读取 in the window model (window::ReadAll on pipeline::Protocol and the real cComm) against
 // the simulated module on the simulated line, in virtual time, against its designed time.
 //
 // Each read of the run is one request and one 7-byte reply, paced by the window's own timing:
@@ -24,8 +24,8 @@
 #include <string>
 
 #include "codec/LineTiming.h"
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "serial/cComm.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
@@ -39,7 +39,7 @@ bool gOutside = false;
 
 // Texts by name, lists that take any index, every button enabled; counts the fields, lists and
 // the indicator a value went to.
-class BenchView final : public device::View {
+class BenchView final : public pipeline::View {
  public:
   std::string Text(std::string_view control) const override {
     const auto it = texts_.find(control);
@@ -62,7 +62,7 @@ class BenchView final : public device::View {
   bool IsEnabled(std::string_view) const override { return true; }
   void SetEnabled(std::string_view, bool) override {}
   void AppendMonitor(const std::string& text) override {
-    if (text == device::kNoAnswerLog) ++noAnswers;
+    if (text == pipeline::kNoAnswerLog) ++noAnswers;
   }
   std::string DecimalSeparator() const override { return "."; }
 
@@ -101,7 +101,7 @@ void BM_ReadAll(benchmark::State& state) {
   config.baudIndex = sim::BaudIndexOf(rate).value_or(sim::kDefaultBaudIndex);
   sim::Tw17Model model(config, time.Ticks());
   testsupport::SimModulePeer module(time, library, 1, model);
-  device::Protocol protocol(view, dialogs, oComm, Timer1);
+  pipeline::Protocol protocol(view, dialogs, oComm, Timer1);
   window::ReadAll readAll(view, dialogs, protocol, oComm,
                           std::make_unique<testsupport::VirtualTimer>(time));
   library.AddPort(1);

@@ -1,5 +1,5 @@
 // The one rule of which received frame answers which request, and of the local echo (an
-// adapter that hears its own transmitter). The window's pipeline (device/ReplyMatcher), the
+// adapter that hears its own transmitter). The window's pipeline (pipeline/ReplyMatcher), the
 // command-line client (client/RtuClient) and the detection (detect/) all decide with it; each
 // keeps only its own bookkeeping of time and of requests outstanding.
 //

@@ -5,7 +5,7 @@
 namespace detect {
 
 DetectionController::DetectionController(serial::cComm& oComm, platform::Timer& Timer1,
-                                         platform::EventPump& pump, device::View& view,
+                                         platform::EventPump& pump, pipeline::View& view,
                                          ReplyKindSetter setReplyKind,
                                          std::vector<std::string> lockedControls)
     : oComm_(oComm),

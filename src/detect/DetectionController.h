@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "detect/cAutoComm.h"
-#include "device/View.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
@@ -33,7 +33,7 @@ class DetectionController {
   // lockedControls: the controls a detection disables and afterwards restores (cmdOpenPort,
   // cmdClosePort and every read, set and fixed-command button); Command1 is handled apart.
   DetectionController(serial::cComm& oComm, platform::Timer& Timer1, platform::EventPump& pump,
-                      device::View& view, ReplyKindSetter setReplyKind,
+                      pipeline::View& view, ReplyKindSetter setReplyKind,
                       std::vector<std::string> lockedControls);
   ~DetectionController();
   DetectionController(const DetectionController&) = delete;
@@ -69,7 +69,7 @@ class DetectionController {
   serial::cComm& oComm_;
   platform::Timer& Timer1_;
   platform::EventPump& pump_;
-  device::View& view_;
+  pipeline::View& view_;
   ReplyKindSetter setReplyKind_;
   std::vector<std::string> lockedControls_;
 

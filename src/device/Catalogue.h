@@ -1,8 +1,8 @@
 // The register catalogue: one row for each of the TW17's 24 holding registers, with its script
 // name, the window's label, what it means, how its 16 bits are read and written, its list
 // entries and the limit the window states for it; and one row for each fixed command. The
-// window's command tables (CommandTables.h), the command-line tool, the register reference in
-// docs/registers.md and the simulator agreement test all take the registers from here.
+// window's command tables (pipeline/CommandTables.h), the command-line tool, the register reference
+// in docs/registers.md and the simulator agreement test all take the registers from here.
 //
 // Data only, checked at compile time in Catalogue.cpp. No toolkit, no I/O.
 #pragma once
@@ -18,7 +18,7 @@
 
 namespace device {
 
-// ReplyKind values with a meaning of their own; read buttons use others (CommandTables.h).
+// ReplyKind values with a meaning of their own; read buttons use others (pipeline/CommandTables.h).
 inline constexpr int kIntakeOffKind = -1;     // a detection runs: the window takes no reply
 inline constexpr int kLogOnlyKind = 0;        // set buttons and fixed commands: only logged
 inline constexpr int kResetConfirmKind = 4;   // the reset, whose echo is confirmed

@@ -1,6 +1,6 @@
 // How a register's 16 bits are read: the decodings the catalogue names for each register, and
 // the conversions they share (signed value, sensor type code and list index). Applying a
-// decoding to a reply and the window's controls is the window's pipeline (Decode.h).
+// decoding to a reply and the window's controls is the window's pipeline (pipeline/Decode.h).
 #pragma once
 
 #include <cstdint>

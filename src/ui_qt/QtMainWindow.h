@@ -49,7 +49,7 @@ class QtMainWindow final : public QWidget, public window::WidgetView {
   // The control of that object name, or null.
   QWidget* Control(std::string_view name) const;
 
-  // device::View
+  // pipeline::View
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;

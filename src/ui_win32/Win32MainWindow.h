@@ -84,7 +84,7 @@ class Win32MainWindow final : public window::WidgetView {
     return window::MenuItemId(command) << 4;  // the system keeps the low four bits
   }
 
-  // device::View
+  // pipeline::View
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;

@@ -1,10 +1,10 @@
-// The main window as the window model drives it: device::View (the controls by name, the
+// The main window as the window model drives it: pipeline::View (the controls by name, the
 // monitor box) plus what the load and the port panel need. Each front end (ui_qt, ui_win32)
 // implements it by rendering the layout table; the model holds all behaviour.
 //
 // Events go the other way: the front end forwards a button's click (window::frmMain::Click),
 // a list's click or change (ListClick, also when the program set the selection, as
-// device::View::SetListIndex promises), a list about to drop down (ListDropDown, before it
+// pipeline::View::SetListIndex promises), a list about to drop down (ListDropDown, before it
 // opens: the port list is made again then) and a control losing the focus (LostFocus) to the
 // model.
 // A click on a disabled control never reaches the model.
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/View.h"
+#include "pipeline/View.h"
 
 namespace window {
 
@@ -30,7 +30,7 @@ struct ListEntry {
   std::string tip;  // the entry's tool tip; "" for none
 };
 
-class MainView : public device::View {
+class MainView : public pipeline::View {
  public:
   // Replaces every entry of a list; no entry is selected afterwards.
   virtual void SetListEntries(std::string_view list, const std::vector<ListEntry>& entries) = 0;

@@ -24,8 +24,8 @@ const device::FixedCommand* FixedCommandOf(const device::Register& r, std::uint1
 
 }  // namespace
 
-ProfileLoad::ProfileLoad(device::View& view, platform::Dialogs& dialogs,
-                         device::Protocol& protocol, serial::cComm& oComm,
+ProfileLoad::ProfileLoad(pipeline::View& view, platform::Dialogs& dialogs,
+                         pipeline::Protocol& protocol, serial::cComm& oComm,
                          std::unique_ptr<platform::Timer> timer)
     : view_(view), dialogs_(dialogs), protocol_(protocol), oComm_(oComm), timer_(std::move(timer)) {
   timer_->SetEnabled(false);
@@ -36,7 +36,7 @@ ProfileLoad::ProfileLoad(device::View& view, platform::Dialogs& dialogs,
 void ProfileLoad::Start(platform::FileChooser& chooser) {
   if (running_) return;
   if (!oComm_.PortOpen()) {
-    dialogs_.MsgBox(std::string(device::kPortClosedText), "", platform::MsgIcon::Information,
+    dialogs_.MsgBox(std::string(pipeline::kPortClosedText), "", platform::MsgIcon::Information,
                     platform::MsgButtons::Ok);
     return;
   }
@@ -73,7 +73,7 @@ void ProfileLoad::StartFile(const std::string& path) {
   verified_ = 0;
   failed_.clear();
   running_ = true;
-  answerSubscription_ = protocol_.Answered.Subscribe([this](const device::Answer& a) { OnAnswer(a); });
+  answerSubscription_ = protocol_.Answered.Subscribe([this](const pipeline::Answer& a) { OnAnswer(a); });
   view_.AppendMonitor("载入配置: " + path + ", " + std::to_string(entries_.size()) + " 项");
   WriteNext();
 }
@@ -84,7 +84,7 @@ bool ProfileLoad::Stop() {
   return true;
 }
 
-void ProfileLoad::OnAnswer(const device::Answer& answer) {
+void ProfileLoad::OnAnswer(const pipeline::Answer& answer) {
   if (next_ == 0 || next_ > entries_.size()) return;
   if (answer.address != entries_[next_ - 1].reg->address) return;
   const std::uint8_t function =

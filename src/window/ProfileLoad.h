@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "profile/Profile.h"
@@ -52,7 +52,7 @@ class ProfileLoad {
  public:
   static constexpr int kPollMs = 50;
 
-  ProfileLoad(device::View& view, platform::Dialogs& dialogs, device::Protocol& protocol,
+  ProfileLoad(pipeline::View& view, platform::Dialogs& dialogs, pipeline::Protocol& protocol,
               serial::cComm& oComm, std::unique_ptr<platform::Timer> timer);
 
   // Asks for the file (a cancel does nothing), reads and checks it, and starts writing. A
@@ -75,11 +75,11 @@ class ProfileLoad {
   void Report(std::string_view outcome);
   void Fail(std::string_view outcome);  // reports it and keeps the setting's name for the end
   void Finish(bool stopped);
-  void OnAnswer(const device::Answer& answer);
+  void OnAnswer(const pipeline::Answer& answer);
 
-  device::View& view_;
+  pipeline::View& view_;
   platform::Dialogs& dialogs_;
-  device::Protocol& protocol_;
+  pipeline::Protocol& protocol_;
   serial::cComm& oComm_;
   std::unique_ptr<platform::Timer> timer_;
   platform::Subscription tickSubscription_;
@@ -87,7 +87,7 @@ class ProfileLoad {
   std::vector<profile::ProfileEntry> entries_;
   std::size_t next_ = 0;  // entries taken so far
   Step step_ = Step::Write;
-  std::optional<device::Answer> answer_;  // the answer to the step's request
+  std::optional<pipeline::Answer> answer_;  // the answer to the step's request
   std::size_t verified_ = 0;
   std::vector<std::string> failed_;  // names of the settings that did not verify
   bool running_ = false;

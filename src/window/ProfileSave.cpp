@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "codec/RtuFrames.h"
-#include "device/CommandTables.h"
+#include "pipeline/CommandTables.h"
 #include "platform/Files.h"
 #include "profile/Profile.h"
 #include "window/MonitorFile.h"
 
 namespace window {
 
-ProfileSave::ProfileSave(device::View& view, platform::Dialogs& dialogs,
-                         device::Protocol& protocol, serial::cComm& oComm, ReadAll& readAll,
+ProfileSave::ProfileSave(pipeline::View& view, platform::Dialogs& dialogs,
+                         pipeline::Protocol& protocol, serial::cComm& oComm, ReadAll& readAll,
                          std::function<std::string()> when, std::function<std::string()> where)
     : view_(view),
       dialogs_(dialogs),
@@ -42,14 +42,14 @@ void ProfileSave::Start(platform::FileChooser& chooser) {
   if (!path) return;
   path_ = *path;
   answered_.clear();
-  answerSubscription_ = protocol_.Answered.Subscribe([this](const device::Answer& a) { OnAnswer(a); });
+  answerSubscription_ = protocol_.Answered.Subscribe([this](const pipeline::Answer& a) { OnAnswer(a); });
   endSubscription_ = readAll_.Finished.Subscribe([this](bool complete) { OnReadAllEnded(complete); });
   view_.AppendMonitor(std::string(kProfileSavingText) + *path_);
   readAll_.Start();
   if (!readAll_.Running() && path_) OnReadAllEnded(false);  // it could not start
 }
 
-void ProfileSave::OnAnswer(const device::Answer& answer) {
+void ProfileSave::OnAnswer(const pipeline::Answer& answer) {
   // Only what the module answered to a read counts; a refusal leaves the value unknown.
   if (answer.function != codec::kReadHolding || answer.exception != 0) return;
   answered_[answer.address] = answer.value;

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
@@ -42,7 +42,7 @@ class ProfileSave {
  public:
   // when: the local time for the file's first line ("2026-12-31 15:42:56"); "" leaves it out.
   // where: the line the module is on, for the file's first line ("COM1 9600, 站号 1").
-  ProfileSave(device::View& view, platform::Dialogs& dialogs, device::Protocol& protocol,
+  ProfileSave(pipeline::View& view, platform::Dialogs& dialogs, pipeline::Protocol& protocol,
               serial::cComm& oComm, ReadAll& readAll, std::function<std::string()> when,
               std::function<std::string()> where);
 
@@ -55,12 +55,12 @@ class ProfileSave {
   bool Running() const { return path_.has_value(); }
 
  private:
-  void OnAnswer(const device::Answer& answer);
+  void OnAnswer(const pipeline::Answer& answer);
   void OnReadAllEnded(bool complete);
 
-  device::View& view_;
+  pipeline::View& view_;
   platform::Dialogs& dialogs_;
-  device::Protocol& protocol_;
+  pipeline::Protocol& protocol_;
   serial::cComm& oComm_;
   ReadAll& readAll_;
   std::function<std::string()> when_;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "device/CommandTables.h"
+#include "pipeline/CommandTables.h"
 #include "window/Keys.h"
 
 namespace window {
 
-ReadAll::ReadAll(device::View& view, platform::Dialogs& dialogs, device::Protocol& protocol,
+ReadAll::ReadAll(pipeline::View& view, platform::Dialogs& dialogs, pipeline::Protocol& protocol,
                  serial::cComm& oComm, std::unique_ptr<platform::Timer> timer)
     : view_(view),
       dialogs_(dialogs),
@@ -23,8 +23,8 @@ ReadAll::ReadAll(device::View& view, platform::Dialogs& dialogs, device::Protoco
 std::vector<std::string_view> ReadAll::Buttons() {
   std::vector<std::string_view> buttons;
   for (std::string_view name : TabOrder()) {
-    const bool read = std::any_of(std::begin(device::kReadCommands), std::end(device::kReadCommands),
-                                  [&](const device::ReadCommand& c) { return c.button == name; });
+    const bool read = std::any_of(std::begin(pipeline::kReadCommands), std::end(pipeline::kReadCommands),
+                                  [&](const pipeline::ReadCommand& c) { return c.button == name; });
     if (read) buttons.push_back(name);
   }
   return buttons;
@@ -33,7 +33,7 @@ std::vector<std::string_view> ReadAll::Buttons() {
 void ReadAll::Start() {
   if (running_) return;
   if (!oComm_.PortOpen()) {
-    dialogs_.MsgBox(std::string(device::kPortClosedText), "", platform::MsgIcon::Information,
+    dialogs_.MsgBox(std::string(pipeline::kPortClosedText), "", platform::MsgIcon::Information,
                     platform::MsgButtons::Ok);
     return;
   }

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
@@ -33,7 +33,7 @@ class ReadAll {
  public:
   static constexpr int kPollMs = 50;
 
-  ReadAll(device::View& view, platform::Dialogs& dialogs, device::Protocol& protocol,
+  ReadAll(pipeline::View& view, platform::Dialogs& dialogs, pipeline::Protocol& protocol,
           serial::cComm& oComm, std::unique_ptr<platform::Timer> timer);
 
   // The visible read buttons in the order they are pressed.
@@ -52,9 +52,9 @@ class ReadAll {
   void PressNext();
   void Finish(bool complete);
 
-  device::View& view_;
+  pipeline::View& view_;
   platform::Dialogs& dialogs_;
-  device::Protocol& protocol_;
+  pipeline::Protocol& protocol_;
   serial::cComm& oComm_;
   std::unique_ptr<platform::Timer> timer_;
   platform::Subscription tickSubscription_;

@@ -10,22 +10,22 @@ namespace {
 
 struct CountRow {
   std::string_view label;
-  std::uint64_t device::LineStats::*count;
+  std::uint64_t pipeline::LineStats::*count;
 };
 
 constexpr CountRow kCountRows[] = {
-    {"发送请求", &device::LineStats::requests},
-    {"应答", &device::LineStats::replies},
-    {"无应答(超时)", &device::LineStats::timeouts},
-    {"CRC或帧错误", &device::LineStats::badFrames},
-    {"异常应答", &device::LineStats::exceptionReplies},
-    {"本地回显", &device::LineStats::echoes},
-    {"自动发送帧", &device::LineStats::autoFrames},
-    {"未请求的帧", &device::LineStats::unasked},
-    {"迟到的应答", &device::LineStats::late},
-    {"重复的应答", &device::LineStats::repeats},
-    {"发送字节", &device::LineStats::bytesSent},
-    {"接收字节", &device::LineStats::bytesReceived},
+    {"发送请求", &pipeline::LineStats::requests},
+    {"应答", &pipeline::LineStats::replies},
+    {"无应答(超时)", &pipeline::LineStats::timeouts},
+    {"CRC或帧错误", &pipeline::LineStats::badFrames},
+    {"异常应答", &pipeline::LineStats::exceptionReplies},
+    {"本地回显", &pipeline::LineStats::echoes},
+    {"自动发送帧", &pipeline::LineStats::autoFrames},
+    {"未请求的帧", &pipeline::LineStats::unasked},
+    {"迟到的应答", &pipeline::LineStats::late},
+    {"重复的应答", &pipeline::LineStats::repeats},
+    {"发送字节", &pipeline::LineStats::bytesSent},
+    {"接收字节", &pipeline::LineStats::bytesReceived},
 };
 
 // The local time ageMs before now, "HH:MM:SS.mmm".
@@ -49,7 +49,7 @@ std::string TimeBefore(const struct platform::LocalTime& now, std::uint32_t ageM
 
 }  // namespace
 
-std::vector<StatRow> StatsRows(const device::LineStats& stats, std::uint32_t nowTick,
+std::vector<StatRow> StatsRows(const pipeline::LineStats& stats, std::uint32_t nowTick,
                                const platform::LocalClock* localClock) {
   std::vector<StatRow> rows;
   for (const CountRow& row : kCountRows) rows.push_back({row.label, std::to_string(stats.*row.count)});

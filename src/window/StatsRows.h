@@ -1,4 +1,4 @@
-// The statistics window (通讯统计): what it shows of the pipeline's counts (device::LineStats),
+// The statistics window (通讯统计): what it shows of the pipeline's counts (pipeline::LineStats),
 // one row a figure, as label and value texts. A front end lays the rows out as they come, reads
 // them again every kStatsRefreshMs while the window is open, and its "重置" button resets the
 // counts (frmMain::ResetStatistics).
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/LineStats.h"
+#include "pipeline/LineStats.h"
 #include "platform/Seams.h"
 
 namespace window {
@@ -29,7 +29,7 @@ struct StatRow {
 // The rows for those counts at nowTick. The last reply is shown as the local time it came
 // ("15:42:07.123", taken back from now by its age on the tick clock) and its age in seconds,
 // or "无"; without a local clock, only its age.
-std::vector<StatRow> StatsRows(const device::LineStats& stats, std::uint32_t nowTick,
+std::vector<StatRow> StatsRows(const pipeline::LineStats& stats, std::uint32_t nowTick,
                                const platform::LocalClock* localClock);
 
 }  // namespace window

@@ -1,4 +1,4 @@
-// 发送自定义帧: a frame the user types as hex, sent as it stands (device::Protocol::
+// 发送自定义帧: a frame the user types as hex, sent as it stands (pipeline::Protocol::
 // SendTypedFrame), with its CRC appended when asked. Bytes are two hex digits each, upper or
 // lower case; spaces (and tabs) between bytes are optional, but a group of digits between
 // spaces must be whole bytes. Bad text is told in a message box and nothing is sent.

@@ -48,11 +48,11 @@ class WidgetView : public MainView {
   serial::cComm* oComm() { return model_->oComm(); }
   platform::Timer& Timer1() { return model_->Timer1(); }
   platform::Timer& timerPCComm() { return model_->timerPCComm(); }
-  device::Protocol* Protocol() { return model_->Protocol(); }
+  pipeline::Protocol* Protocol() { return model_->Protocol(); }
   detect::DetectionController* Detection() { return model_->Detection(); }
   bool AllowMonitor() const { return model_->AllowMonitor(); }
 
-  // device::View and MainView, by the rules.
+  // pipeline::View and MainView, by the rules.
   std::string Text(std::string_view control) const final;
   void SetText(std::string_view control, const std::string& text) final;
   int ListIndex(std::string_view control) const final;

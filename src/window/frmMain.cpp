@@ -39,11 +39,11 @@ void frmMain::Load() {
   oComm_ = std::make_unique<serial::cComm>(seams_.library, seams_.clock);
   oComm_->InitObject(*timerPCComm_);
   portLostSubscription_ = oComm_->OnPortLost.Subscribe([this] { oComm_OnPortLost(); });
-  protocol_ = std::make_unique<device::Protocol>(view_, seams_.dialogs, *oComm_, *Timer1_);
+  protocol_ = std::make_unique<pipeline::Protocol>(view_, seams_.dialogs, *oComm_, *Timer1_);
   protocol_->SetAllowMonitor(AllowMonitor_);
   // The idle detector (oAC) borrows oComm, so it comes after it; it does nothing until Command1.
   std::vector<std::string> locked = {"cmdOpenPort", "cmdClosePort"};
-  for (std::string_view name : device::Protocol::ButtonNames()) locked.emplace_back(name);
+  for (std::string_view name : pipeline::Protocol::ButtonNames()) locked.emplace_back(name);
   detection_ = std::make_unique<detect::DetectionController>(
       *oComm_, *Timer1_, seams_.pump, view_,
       [this](std::int32_t kind) { protocol_->SetReplyKind(kind); }, std::move(locked));
@@ -319,7 +319,7 @@ bool frmMain::SendTypedFrame(std::string_view text, bool appendCrc) {
                           platform::MsgButtons::Ok);
     return false;
   }
-  return protocol_->SendTypedFrame(typed.frame) == device::SendResult::Sent;
+  return protocol_->SendTypedFrame(typed.frame) == pipeline::SendResult::Sent;
 }
 
 void frmMain::ShowAbout() {

@@ -12,7 +12,7 @@
 // or the model's destruction) closes the port and releases oComm. Until the load and after the
 // unload, oComm() is null and clicks do nothing.
 //
-// The module protocol (device::Protocol) and the detection (detect::DetectionController, which
+// The module protocol (pipeline::Protocol) and the detection (detect::DetectionController, which
 // holds oAC) are created by the load right after oComm, the protocol first so that its handlers
 // of OnComm and Timer1 run before the detector's. Every read, set and fixed-command button
 // presses the protocol by its name; Command1 starts a detection; the click, change and validate
@@ -69,7 +69,7 @@
 #include <string_view>
 
 #include "detect/DetectionController.h"
-#include "device/Protocol.h"
+#include "pipeline/Protocol.h"
 #include "platform/Seams.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -165,7 +165,7 @@ class frmMain {
   serial::cComm* oComm() { return oComm_.get(); }
   platform::Timer& Timer1() { return *Timer1_; }
   platform::Timer& timerPCComm() { return *timerPCComm_; }
-  device::Protocol* Protocol() { return protocol_.get(); }
+  pipeline::Protocol* Protocol() { return protocol_.get(); }
   detect::DetectionController* Detection() { return detection_.get(); }
   window::ReadAll* ReadAll() { return readAll_.get(); }
   window::ProfileLoad* ProfileLoad() { return profileLoad_.get(); }
@@ -198,7 +198,7 @@ class frmMain {
   std::unique_ptr<platform::Timer> Timer1_;
   std::unique_ptr<platform::Timer> timerPCComm_;
   std::unique_ptr<serial::cComm> oComm_;
-  std::unique_ptr<device::Protocol> protocol_;
+  std::unique_ptr<pipeline::Protocol> protocol_;
   std::unique_ptr<detect::DetectionController> detection_;
   std::unique_ptr<window::ReadAll> readAll_;
   std::unique_ptr<window::ProfileSave> profileSave_;  // uses readAll_

@@ -18,8 +18,8 @@
 #include "detect/DetectionController.h"
 #include "detect/cAutoComm.h"
 #include "device/Catalogue.h"
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
 #include "support/SimSerial.h"
@@ -62,7 +62,7 @@ inline std::string RecvLine(const Bytes& data) {
 inline const std::string kDoneLine = "检测完成!";
 
 // Records what the controller does to the window, in order.
-class FakeView : public device::View {
+class FakeView : public pipeline::View {
  public:
   explicit FakeView(testsupport::VirtualTime& time) : time_(time) {}
 
@@ -155,7 +155,7 @@ class FakeView : public device::View {
 
 // The window's controls as the protocol sees them: texts, lists and the monitor box, each
 // monitor line with its time.
-class WindowView : public device::View {
+class WindowView : public pipeline::View {
  public:
   explicit WindowView(testsupport::VirtualTime& time) : time_(time) {}
 
@@ -237,7 +237,7 @@ class DetectBench : public ::testing::Test {
   WindowView windowView{time};
   NoDialogs dialogs;
   // The window's protocol object: ReplyKind, its OnComm and Timer1 handlers, the read buttons.
-  std::optional<device::Protocol> protocol;
+  std::optional<pipeline::Protocol> protocol;
 
   DetectBench() {
     Timer1.SetInterval(300);

@@ -308,7 +308,7 @@ TEST_P(ReplyDelayAfter, ReadReplyIsTakenAfterTheIntervalTheDetectionLeft) {
   ASSERT_EQ(view.Selected("ComboPort") == "COM3", c.modulePort == 3);
   // The window took nothing while the detection ran.
   EXPECT_TRUE(protocol->ReplyData().empty());
-  EXPECT_TRUE(windowView.TimesOf(device::kReceivedLog).empty());
+  EXPECT_TRUE(windowView.TimesOf(pipeline::kReceivedLog).empty());
 
   // The user opens the port and presses the temperature read.
   ASSERT_EQ(oComm.OpenComm(c.modulePort, 9600, 0, 0), serial::cComm::kOpened);
@@ -323,7 +323,7 @@ TEST_P(ReplyDelayAfter, ReadReplyIsTakenAfterTheIntervalTheDetectionLeft) {
   ASSERT_EQ(frameCompleteAt.size(), 1u);
   EXPECT_EQ(protocol->ReplyData(), kReadReply);
   EXPECT_EQ(windowView.Text("TC"), "30");
-  const auto takes = windowView.TimesOf(device::kReceivedLog);
+  const auto takes = windowView.TimesOf(pipeline::kReceivedLog);
   ASSERT_EQ(takes.size(), 1u);
   EXPECT_EQ(takes[0] - frameCompleteAt[0], c.delayMs);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "E2eFixture.h"
-#include "device/Protocol.h"
+#include "pipeline/Protocol.h"
 #include "ui_qt/ShapeCircle.h"
 
 namespace e2e {
@@ -46,7 +46,7 @@ TEST_F(AutoSend, OnForTwoSecondsThenOff) {
   // reply. The monitor box says why, its field stays cleared, and TC keeps following.
   const std::size_t requests = Requests();
   ASSERT_NO_FATAL_FAILURE(Click("Command20"));
-  EXPECT_EQ(CountOf(Monitor(), device::kAutoSendBlocksReadText), 1);
+  EXPECT_EQ(CountOf(Monitor(), pipeline::kAutoSendBlocksReadText), 1);
   window->SetText("TC", "");
   const int received = ReceivedCount();
   ASSERT_TRUE(WaitFor([&] { return !Text("TC").empty(); }, kIntervalMs + 1500))

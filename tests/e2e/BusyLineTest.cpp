@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "E2eFixture.h"
-#include "device/Protocol.h"
+#include "pipeline/Protocol.h"
 
 namespace e2e {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(BusyLine, ReadsOfSettingsWaitForAutomaticSendingToBeSwitchedOffAndAreThen
       EXPECT_TRUE(shown.empty() || shown == " ") << field << " shows " << shown;
     }
   }
-  EXPECT_EQ(CountOf(Monitor(), device::kAutoSendBlocksReadText), 6);
+  EXPECT_EQ(CountOf(Monitor(), pipeline::kAutoSendBlocksReadText), 6);
 
   // 实时温度 follows the module without a press; the fields stay as cleared.
   window->SetText("TC", "");

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "E2eFixture.h"
+#include "pipeline/CommandTables.h"
 #include "ui_qt/ShapeCircle.h"
-#include "device/CommandTables.h"
 
 namespace e2e {
 namespace {
@@ -18,7 +18,7 @@ using Check = std::function<void()>;
 
 std::set<std::string> VisibleReadButtons(ui_qt::QtMainWindow& window) {
   std::set<std::string> names;
-  for (const device::ReadCommand& row : device::kReadCommands) {
+  for (const pipeline::ReadCommand& row : pipeline::kReadCommands) {
     QWidget* button = window.Control(row.button);
     if (button != nullptr && button->isVisible()) names.emplace(row.button);
   }
@@ -89,7 +89,7 @@ TEST_F(ReadButtons, EveryVisibleReadButtonShowsTheModulesValue) {
   window->SetListIndex("protocol", -1);
   window->SetText("protocol", "?");
 
-  for (const device::ReadCommand& row : device::kReadCommands) {
+  for (const pipeline::ReadCommand& row : pipeline::kReadCommands) {
     const std::string name(row.button);
     if (!covered.contains(name)) continue;
     SCOPED_TRACE(name);

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "E2eFixture.h"
-#include "device/CommandTables.h"
+#include "pipeline/CommandTables.h"
 
 namespace e2e {
 namespace {
@@ -101,7 +101,7 @@ TEST_F(SetButtonTable, CoversEverySetButtonWithAValueThatTheWindowShows) {
   ASSERT_NO_FATAL_FAILURE(StartSim());
   ASSERT_NO_FATAL_FAILURE(StartWindow());
   std::set<std::string> visible;
-  for (const device::WriteCommand& row : device::kWriteCommands) {
+  for (const pipeline::WriteCommand& row : pipeline::kWriteCommands) {
     QWidget* button = window->Control(row.button);
     if (row.source != device::ValueSource::Fixed && button != nullptr && button->isVisible()) {
       visible.emplace(row.button);

@@ -231,7 +231,7 @@ TEST_P(ReadsWhileSending, EveryReadIsAnsweredIntoItsOwnField) {
       const std::size_t sentBefore = ledger.Sent().size();
       ASSERT_TRUE(rig.protocol.Press(read.button));
       if (c.protocol == 0) {
-        EXPECT_EQ(rig.view.monitor.back(), device::kAutoSendBlocksReadText);
+        EXPECT_EQ(rig.view.monitor.back(), pipeline::kAutoSendBlocksReadText);
         const std::string cleared = rig.view.Text(read.field);
         EXPECT_TRUE(cleared.empty() || cleared == " ") << cleared;
         rig.time.AdvanceBy(1000);
@@ -293,7 +293,7 @@ TEST(AmbiguousMoment, AnAutomaticFrameBetweenARequestAndItsReplyNeverLandsInTheF
     rig.time.AdvanceBy(1000 + static_cast<std::uint64_t>(i));
     EXPECT_EQ(rig.view.Text("fhGPRSaddr"), " ") << "press " << i;  // as the button cleared it
   }
-  EXPECT_EQ(CountOf(rig.view.monitor, std::string(device::kAutoSendBlocksReadText)), 20u);
+  EXPECT_EQ(CountOf(rig.view.monitor, std::string(pipeline::kAutoSendBlocksReadText)), 20u);
   EXPECT_TRUE(rig.Written().empty());
   EXPECT_EQ(ledger.tcBehind, 0u);
 }

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "DeviceRig.h"
-#include "device/Protocol.h"
+#include "PipelineRig.h"
+#include "pipeline/Protocol.h"
 
 namespace faults {
 namespace {
 
-using devicetest::FakeView;
-using devicetest::Rig;
+using pipelinetest::FakeView;
+using pipelinetest::Rig;
 using platform::MsgIcon;
 
 enum class Encoding { Split, Tenths, Signed };
@@ -110,7 +110,7 @@ const char* Expected(const Input& input, Encoding encoding) {
 }
 
 std::string Frame(const std::string& leading) {
-  codec::Bytes frame = devicetest::Hex(leading);
+  codec::Bytes frame = pipelinetest::Hex(leading);
   codec::AppendCRC(frame);
   return codec::GetHEXString(frame);
 }
@@ -143,7 +143,7 @@ TEST_P(TypedValue, IsSentExactlyOrRefusedWithNothingSentAndTheFieldKept) {
   const FakeView before = rig.view;
   const std::string value = Expected(input, field.encoding);
 
-  if (value.empty()) rig.dialogs.Expect(device::kBadValueText, MsgIcon::Information);
+  if (value.empty()) rig.dialogs.Expect(pipeline::kBadValueText, MsgIcon::Information);
   rig.dialogs.yesToAnyQuestion = true;  // the encoding is under test; the limit question below
   ASSERT_TRUE(rig.protocol->Press(field.button));
 
@@ -190,7 +190,7 @@ TEST_P(TypedStation, AddressesTheFrameOrIsRefusedWithNothingSent) {
   // The read sets 2; each write sets 0 before its station address is judged.
   const std::pair<const char*, int> presses[] = {{"Command8", 2}, {"Command9", 0}, {"Command13", 0}};
   for (const auto& [button, kind] : presses) {
-    if (station.empty()) rig.dialogs.Expect(device::kBadStationText, MsgIcon::Information);
+    if (station.empty()) rig.dialogs.Expect(pipeline::kBadStationText, MsgIcon::Information);
     ASSERT_TRUE(rig.protocol->Press(button));
     EXPECT_EQ(rig.protocol->ReplyKind(), kind) << button;
   }

@@ -1,4 +1,4 @@
-// The window model's campaign: the pipeline (device::Protocol on a real cComm) against a far end
+// The window model's campaign: the pipeline (pipeline::Protocol on a real cComm) against a far end
 // that misbehaves (support/MisbehavingPeer, the same scenarios as tw17ctl's campaign), hundreds
 // of reads per scenario pressed as 全部读取 presses them (the next once the one before is answered
 // or given up), with a write now and then. Counted:
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "DeviceRig.h"
-#include "device/CommandTables.h"
-#include "device/Decode.h"
-#include "device/Protocol.h"
+#include "PipelineRig.h"
 #include "device/RegisterMap.h"
+#include "pipeline/CommandTables.h"
+#include "pipeline/Decode.h"
+#include "pipeline/Protocol.h"
 #include "serial/cComm.h"
 #include "support/MisbehavingPeer.h"
 #include "support/SimSerial.h"
@@ -29,7 +29,7 @@
 namespace faults {
 namespace {
 
-using devicetest::FakeView;
+using pipelinetest::FakeView;
 using testsupport::MisbehavingPeer;
 
 class CountingDialogs : public platform::Dialogs {
@@ -47,9 +47,9 @@ struct Tally {
 };
 
 // The reads whose field shows the register's number as text: a wrong one is seen in the text.
-std::vector<const device::ReadCommand*> TextReads() {
-  std::vector<const device::ReadCommand*> reads;
-  for (const auto& row : device::kReadCommands) {
+std::vector<const pipeline::ReadCommand*> TextReads() {
+  std::vector<const pipeline::ReadCommand*> reads;
+  for (const auto& row : pipeline::kReadCommands) {
     switch (row.decoding) {
       case device::Decoding::Unsigned16:
       case device::Decoding::SignedTenths:
@@ -63,10 +63,10 @@ std::vector<const device::ReadCommand*> TextReads() {
   return reads;
 }
 
-std::string ShownFor(const device::ReadCommand& row, const codec::Bytes& reply) {
+std::string ShownFor(const pipeline::ReadCommand& row, const codec::Bytes& reply) {
   FakeView scratch;
   float value = 0.0F;
-  device::Decode(row.decoding, reply, scratch, row.target, value);
+  pipeline::Decode(row.decoding, reply, scratch, row.target, value);
   return scratch.Text(row.target);
 }
 
@@ -95,7 +95,7 @@ class WindowRig {
   serial::cComm oComm{library, time};
   FakeView view;
   CountingDialogs dialogs;
-  device::Protocol protocol;
+  pipeline::Protocol protocol;
 };
 
 void Print(const char* what, const testsupport::Misbehaviour& how, const Tally& t, const WindowRig& rig) {
@@ -123,7 +123,7 @@ void RunReads(WindowRig& rig, std::mt19937& rng, int count, Tally& t) {
       rig.time.AdvanceBy(rng() % 200);
       continue;
     }
-    const device::ReadCommand& row = *reads[rng() % reads.size()];
+    const pipeline::ReadCommand& row = *reads[rng() % reads.size()];
     const std::string expected = ShownFor(row, MisbehavingPeer::ReplyOf(row.reg));
     const std::uint64_t heard = rig.peer.Answered();
     const std::size_t lines = rig.view.monitor.size();
@@ -132,7 +132,7 @@ void RunReads(WindowRig& rig, std::mt19937& rng, int count, Tally& t) {
     const std::string shown = rig.view.Text(row.target);
     const bool refused = std::find(rig.view.monitor.begin() + static_cast<std::ptrdiff_t>(lines),
                                    rig.view.monitor.end(),
-                                   device::kAutoSendBlocksReadText) != rig.view.monitor.end();
+                                   pipeline::kAutoSendBlocksReadText) != rig.view.monitor.end();
     if (refused) ++t.refused;
     if (shown == expected) {
       ++t.answered;
@@ -200,7 +200,7 @@ TEST(WindowCampaignBeyondTheWait, RepliesLaterThanTheWindowWaitsGiveNoWrongValue
     EXPECT_EQ(t.wrong, 0);
     EXPECT_EQ(t.falseSuccess, 0);
     // The replies came, and were told as late.
-    EXPECT_GT(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(device::kLateNote)),
+    EXPECT_GT(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(pipeline::kLateNote)),
               100);
   }
 }

@@ -36,7 +36,7 @@ TEST_P(EchoingAdapter, AReadsEchoIsShownAsSuchAndItsReplyDecoded) {
   const std::vector<std::string> written = rig.Written();
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < 3; ++i) {
-    expected.push_back(SentLine(devicetest::Hex(written[i])));
+    expected.push_back(SentLine(pipelinetest::Hex(written[i])));
     expected.push_back(EchoLine(written[i]));
     expected.push_back(ReceivedLine(sent[i].frame));
   }
@@ -74,7 +74,7 @@ TEST(EchoingAdapterAt9600, TheResetIsConfirmedOnceForItsAnswerNotForTheEcho) {
   const std::string read = "01 03 00 01 00 01 D5 CA";
   EXPECT_EQ(rig.view.monitor,
             (std::vector<std::string>{"发送: \r\n" + read,
-                                      std::string(device::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
+                                      std::string(pipeline::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
                                       EchoLine(read), ReceivedLine(rig.modulePeer.Sent().front().frame),
                                       "发送: \r\n01 06 01 09 AA 55 E6 AB", EchoLine("01 06 01 09 AA 55 E6 AB"),
                                       "接收: \r\n01 06 01 09 AA 55 E6 AB"}));
@@ -98,7 +98,7 @@ TEST_P(EchoingAdapter, ARefusedWriteIsEchoThenRefusalAndAnUnansweredOneIsNoAnswe
   const std::vector<std::string> tail(rig.view.monitor.end() - 4, rig.view.monitor.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"发送: \r\n09 03 00 01 00 01 D4 82",
                                             EchoLine("09 03 00 01 00 01 D4 82"), "无应答",
-                                            std::string(device::kNoAnswerHint)}));
+                                            std::string(pipeline::kNoAnswerHint)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EchoingAdapter, testing::Values(9600, 115200, 1200),

@@ -62,7 +62,7 @@ void FaultRig::NoteTake() {
 std::vector<std::string> FaultRig::ReceivedLines() const {
   std::vector<std::string> lines;
   for (const auto& line : view.monitor) {
-    if (line.starts_with(device::kReceivedLog)) lines.push_back(line.substr(device::kReceivedLog.size() + 2));
+    if (line.starts_with(pipeline::kReceivedLog)) lines.push_back(line.substr(pipeline::kReceivedLog.size() + 2));
   }
   return lines;
 }
@@ -70,7 +70,7 @@ std::vector<std::string> FaultRig::ReceivedLines() const {
 std::vector<std::string> FaultRig::SentLines() const {
   std::vector<std::string> lines;
   for (const auto& line : view.monitor) {
-    if (line.starts_with(device::kSentLog)) lines.push_back(line.substr(device::kSentLog.size() + 2));
+    if (line.starts_with(pipeline::kSentLog)) lines.push_back(line.substr(pipeline::kSentLog.size() + 2));
   }
   return lines;
 }

@@ -1,6 +1,6 @@
-// Rig of the fault tests: the real cComm and device::Protocol on the simulated serial line in
+// Rig of the fault tests: the real cComm and pipeline::Protocol on the simulated serial line in
 // virtual time, with a simulated TW17 (sim::Tw17Model) at the far end through SimModulePeer.
-// The fake window and the message-box recorder are those of the device tests.
+// The fake window and the message-box recorder are those of the pipeline tests.
 //
 // Seeds: every randomised test draws from a std::mt19937 seeded by a seed of FaultSeeds(); the
 // seed is printed with every failure. TW17_FAULT_SEED=<n> in the environment replaces the list
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "DeviceRig.h"
+#include "PipelineRig.h"
 #include "codec/FrameCodec.h"
-#include "device/Protocol.h"
+#include "pipeline/Protocol.h"
 #include "serial/cComm.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
@@ -26,8 +26,8 @@
 
 namespace faults {
 
-using devicetest::FakeView;
-using devicetest::RecordingDialogs;
+using pipelinetest::FakeView;
+using pipelinetest::RecordingDialogs;
 
 std::vector<std::uint32_t> FaultSeeds();
 
@@ -56,7 +56,7 @@ class FaultRig {
   RecordingDialogs dialogs;
   sim::Tw17Model model;
   testsupport::SimModulePeer modulePeer;
-  device::Protocol protocol;
+  pipeline::Protocol protocol;
 
   // Filled by subscribers that run after cComm's poll and after the window's own OnComm and
   // Timer1 handlers (a take happens in either). Each take goes to onTake when it is set,

@@ -88,7 +88,7 @@ TEST_P(Flood, NeverOverrunsTheBufferAndTheReplyAfterTheSilenceIsDecoded) {
   // The read pressed during the flood had its reply drowned: "无应答" once the flood's take
   // is done (not while its bytes were still arriving).
   const std::vector<std::string> expectedMonitor = {
-      "发送: \r\n01 03 00 00 00 01 84 0A", "无应答", std::string(device::kNoAnswerHint),
+      "发送: \r\n01 03 00 00 00 01 84 0A", "无应答", std::string(pipeline::kNoAnswerHint),
       "发送: \r\n01 03 00 00 00 01 84 0A",
       ReceivedLine(reply)};
   EXPECT_EQ(rig.view.monitor, expectedMonitor);

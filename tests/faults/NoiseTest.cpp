@@ -171,7 +171,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
   std::size_t expectedNoAnswers = 0;
   const std::uint64_t start = rig.time.Now();
   // After a dropped reply the next press comes once that reply can no longer be on its way; a
-  // press sooner would wait for it (held back, see device/Protocol.h).
+  // press sooner would wait for it (held back, see pipeline/Protocol.h).
   std::uint64_t waited = 0;
   for (std::size_t i = 0; i < cycles.size(); ++i) {
     current = cycles[i];
@@ -203,7 +203,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
     } else {
       EXPECT_EQ(rig.view.Text(button.target), button.cleared);
       ++expectedNoAnswers;
-      waited += device::ReplyMatcher::kLateWaitMs + 100;
+      waited += pipeline::ReplyMatcher::kLateWaitMs + 100;
     }
   }
 
@@ -216,7 +216,7 @@ TEST_P(NoiseOnTheLine, TouchedRepliesAreDroppedSilentlyAndTheOthersDecodedAndLog
   for (const auto& line : rig.view.monitor) {
     if (line == "无应答") {
       ++noAnswers;
-    } else if (line == device::kNoAnswerHint) {
+    } else if (line == pipeline::kNoAnswerHint) {
       ++hints;
     } else {
       framesLogged.push_back(line);

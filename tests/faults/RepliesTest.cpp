@@ -27,7 +27,7 @@ codec::Bytes Concat(const codec::Bytes& a, const codec::Bytes& b) {
 
 // A request frame from its leading bytes.
 codec::Bytes Frame(std::string_view leading) {
-  codec::Bytes frame = devicetest::Hex(leading);
+  codec::Bytes frame = pipelinetest::Hex(leading);
   codec::AppendCRC(frame);
   return frame;
 }
@@ -112,7 +112,7 @@ TEST(ExceptionReplies, TheResetIsConfirmedInsideItsWindowAndRefusedAfterIt) {
   EXPECT_EQ(HexOf(replies[2]).substr(0, 8), "01 86 02");
   EXPECT_EQ(rig.view.monitor,
             (std::vector<std::string>{"发送: \r\n01 03 00 01 00 01 D5 CA",
-                                      std::string(device::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
+                                      std::string(pipeline::kHeldForProbeLog) + "\r\n01 06 01 09 AA 55 E6 AB",
                                       ReceivedLine(replies[0]), "发送: \r\n01 06 01 09 AA 55 E6 AB",
                                       ReceivedLine(replies[1]), "发送: \r\n01 06 01 09 AA 55 E6 AB",
                                       ReceivedLine(replies[2]), "模块拒绝: 无效的寄存器地址"}));
@@ -125,12 +125,12 @@ TEST(ExceptionReplies, AnExceptionWhileAReadIsPendingLeavesTheFieldAsTheButtonLe
   rig.modulePeer.SetFilter([](const sim::Output&) { return codec::Bytes{}; });
   ASSERT_TRUE(rig.protocol.Press("Command8"));
   rig.time.AdvanceBy(100);
-  rig.modulePeer.Peer().Send(devicetest::Hex("01 83 02 C0 F1"));
+  rig.modulePeer.Peer().Send(pipelinetest::Hex("01 83 02 C0 F1"));
   rig.time.AdvanceBy(1000);
   EXPECT_EQ(rig.view.Text("TC"), "");  // not -1614.3 from the CRC bytes
   const std::vector<std::string> tail(rig.view.monitor.end() - 2, rig.view.monitor.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"接收: \r\n01 83 02 C0 F1", "模块拒绝: 无效的寄存器地址"}));
-  EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{devicetest::Hex("01 83 02 C0 F1")});
+  EXPECT_EQ(rig.takes, std::vector<codec::Bytes>{pipelinetest::Hex("01 83 02 C0 F1")});
 }
 
 // --- A late reply ----------------------------------------------------------------------------
@@ -167,7 +167,7 @@ TEST(LateReply, AfterTwoSecondsTheRequestHasEndedInNoAnswerAndTheReplyAnswersNot
   rig.time.AdvanceBy(2100);
   ASSERT_GE(rig.view.monitor.size(), 2u);
   EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "无应答");
-  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
+  EXPECT_EQ(rig.view.monitor.back(), pipeline::kNoAnswerHint);
   EXPECT_TRUE(SentFrames(rig).empty());
   rig.time.AdvanceBy(1500);
   const auto replies = SentFrames(rig);
@@ -233,7 +233,7 @@ TEST_F(TwoStations, BroadcastRepliesFromBothAreEachLoggedAndTheReadTakesNeither)
   ASSERT_NE(From(0)[0].frame, From(1)[0].frame);
   EXPECT_EQ(rig.view.Text("Module_T"), "");
   EXPECT_EQ(rig.view.Text("TC"), "");
-  EXPECT_EQ(rig.view.monitor.back(), device::kContradictedNote);
+  EXPECT_EQ(rig.view.monitor.back(), pipeline::kContradictedNote);
   EXPECT_EQ(rig.ReceivedLines(),
             (std::vector<std::string>{HexOf(From(0)[0].frame), HexOf(From(1)[0].frame)}));
 }

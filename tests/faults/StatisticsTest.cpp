@@ -1,4 +1,4 @@
-// The pipeline's statistics (device::LineStats) from a scripted line in virtual time against
+// The pipeline's statistics (pipeline::LineStats) from a scripted line in virtual time against
 // the simulated module, one fault of each kind: each scenario checks every count, so a frame
 // counted twice or under the wrong heading fails as surely as one not counted.
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 namespace faults {
 namespace {
 
-using device::LineStats;
+using pipeline::LineStats;
 
 codec::Bytes WithCrc(std::string_view leading) {
-  codec::Bytes frame = devicetest::Hex(leading);
+  codec::Bytes frame = pipelinetest::Hex(leading);
   codec::AppendCRC(frame);
   return frame;
 }

@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "device/CommandTables.h"
+#include "pipeline/CommandTables.h"
 #include "support/ModuleAtStart.h"
 #include "ui_win32/Win32MainWindow.h"
 #include "ui_win32/Win32Text.h"
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
   }
   // Every visible read button of the window is among them.
   int visibleReads = 0;
-  for (const device::ReadCommand& row : device::kReadCommands) {
+  for (const pipeline::ReadCommand& row : pipeline::kReadCommands) {
     if (IsWindowVisible(w.Control(row.button))) ++visibleReads;
   }
   Check(visibleReads == static_cast<int>(std::size(e2e::kExpectedReads)),

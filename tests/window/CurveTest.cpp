@@ -9,8 +9,8 @@
 
 #include "ModelFixture.h"
 #include "codec/FrameCodec.h"
-#include "device/CommandTables.h"
 #include "device/RegisterMap.h"
+#include "pipeline/CommandTables.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
 #include "window/Menus.h"
@@ -200,7 +200,7 @@ TEST_F(ScriptedCurveTest, ATakenBackValueIsAGap) {
   time.AdvanceBy(500);
   ASSERT_EQ(Values(Curve().ModuleTemperature()).size(), 1u) << "the first answer, as a field takes it";
   time.AdvanceBy(2000);
-  EXPECT_NE(Monitor().find(std::string(device::kContradictedNote)), std::string::npos);
+  EXPECT_NE(Monitor().find(std::string(pipeline::kContradictedNote)), std::string::npos);
   EXPECT_TRUE(Values(Curve().ModuleTemperature()).empty());
   EXPECT_EQ(Curve().ModuleTemperature().Samples().back().kind, SampleKind::NoValue);
   ASSERT_EQ(Values(Curve().Temperature()).size(), 1u) << "the temperature's answer stands";
@@ -223,13 +223,13 @@ TEST_F(ScriptedCurveTest, ModuleTemperatureIsNotPressedWhileTheHoldForAutomaticS
   Curve().Attach(&curveView);
   time.AdvanceBy(10000);
   EXPECT_EQ(ReadsOf(device::registers::kModuleTemperature), 0);
-  EXPECT_EQ(Monitor().find(std::string(device::kAutoSendBlocksReadText)), std::string::npos)
+  EXPECT_EQ(Monitor().find(std::string(pipeline::kAutoSendBlocksReadText)), std::string::npos)
       << "a line each poll";
   EXPECT_GE(Values(Curve().Temperature()).size(), 9u) << "the temperature is read as ever";
   EXPECT_TRUE(Values(Curve().ModuleTemperature()).empty());
   EXPECT_NE(Curve().Status().find(std::string(kModuleWithheldStatus)), std::string::npos);
   // The hold is over once no such frame came for its time.
-  time.AdvanceBy(device::Protocol::kAutoSendRecurrenceMs);
+  time.AdvanceBy(pipeline::Protocol::kAutoSendRecurrenceMs);
   EXPECT_GT(ReadsOf(device::registers::kModuleTemperature), 0);
   EXPECT_FALSE(Values(Curve().ModuleTemperature()).empty());
   EXPECT_EQ(Curve().Status().find(std::string(kModuleWithheldStatus)), std::string::npos);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BusyCase{"a read button",
                  [](FakeWindow& w) {
-                   for (const device::ReadCommand& r : device::kReadCommands) {
+                   for (const pipeline::ReadCommand& r : pipeline::kReadCommands) {
                      if (r.reg == device::registers::kStationAddress) w.Click(r.button);
                    }
                  },

@@ -55,7 +55,7 @@ class FakeWindow final : public window::WidgetView {
   bool LastAppendFollowed() const { return lastFollow_; }
   bool Exists(std::string_view name) const { return controls_.contains(name); }
 
-  // device::View
+  // pipeline::View
   int ListCount(std::string_view control) const override;
   std::string ListItem(std::string_view control, int index) const override;
   bool IsEnabled(std::string_view control) const override;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ModelFixture.h"
-#include "device/Protocol.h"
 #include "device/RegisterMap.h"
+#include "pipeline/Protocol.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
 
@@ -38,14 +38,14 @@ TEST_F(HintsTest, AStationWrittenIsFollowedByTheRestartHintAndTheModuleKeepsItsO
       << Monitor();
   EXPECT_EQ(module->Register(device::registers::kStationAddress), 5);
   EXPECT_EQ(module->ActiveStation(), 1);  // as the hint says
-  EXPECT_FALSE(MonitorHas(std::string(device::kNoAnswerHint)));
+  EXPECT_FALSE(MonitorHas(std::string(pipeline::kNoAnswerHint)));
 }
 
 TEST_F(HintsTest, AWrongStationGetsNoAnswerAndTheCauses) {
   window->SetText("Slaveaddr", "7");
   window->Click("Command8");
   Settle();
-  const std::string both = "无应答\r\n" + std::string(device::kNoAnswerHint) + "\r\n";
+  const std::string both = "无应答\r\n" + std::string(pipeline::kNoAnswerHint) + "\r\n";
   EXPECT_NE(Monitor().find(both), std::string::npos) << Monitor();
 }
 

@@ -125,7 +125,7 @@ TEST_F(MenuCommandsTest, ReadAllOnASilentLineWaitsForEachNoAnswer) {
   window->Model().Command(MenuCommand::ReadAll);
   ASSERT_TRUE(time.RunUntil([&] { return !ReadAllRunning(); }, 60000));
   EXPECT_EQ(Count(Monitor(), "无应答"), 14);
-  EXPECT_GE(time.Now() - start, 13u * device::ReplyMatcher::kExpiryMs);
+  EXPECT_GE(time.Now() - start, 13u * pipeline::ReplyMatcher::kExpiryMs);
   EXPECT_TRUE(Monitor().ends_with("全部读取完成: 14 项\r\n"));
 }
 

@@ -12,8 +12,8 @@
 
 #include "ModelFixture.h"
 #include "codec/FrameCodec.h"
-#include "device/Protocol.h"
 #include "device/RegisterMap.h"
+#include "pipeline/Protocol.h"
 #include "profile/Profile.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"

@@ -2,8 +2,8 @@
 // every fixed command is clicked through the window model and its frame checked on the line.
 #include "ModelFixture.h"
 #include "codec/FrameCodec.h"
-#include "device/CommandTables.h"
-#include "device/Protocol.h"
+#include "pipeline/CommandTables.h"
+#include "pipeline/Protocol.h"
 #include "window/Layout.h"
 
 namespace windowtest {
@@ -37,7 +37,7 @@ class WiringTest : public ModelTest {
 
 TEST_F(WiringTest, LayoutButtonsAreExactlyTheProtocolsAndTheWindowsOwn) {
   Names protocolButtons;
-  for (std::string_view name : device::Protocol::ButtonNames()) protocolButtons.emplace(name);
+  for (std::string_view name : pipeline::Protocol::ButtonNames()) protocolButtons.emplace(name);
   Names layoutButtons;
   for (const auto& c : window::kMainLayout) {
     if (c.kind == window::ControlKind::Button && !window::IsWindowButton(c.name)) {
@@ -49,7 +49,7 @@ TEST_F(WiringTest, LayoutButtonsAreExactlyTheProtocolsAndTheWindowsOwn) {
 }
 
 TEST_F(WiringTest, EveryReadButtonSendsItsRequest) {
-  for (const device::ReadCommand& row : device::kReadCommands) {
+  for (const pipeline::ReadCommand& row : pipeline::kReadCommands) {
     SCOPED_TRACE(std::string(row.button));
     Click(std::string(row.button));
     const auto hi = static_cast<std::uint8_t>(row.reg >> 8);
@@ -60,7 +60,7 @@ TEST_F(WiringTest, EveryReadButtonSendsItsRequest) {
 }
 
 TEST_F(WiringTest, EveryFixedCommandSendsItsValue) {
-  for (const device::WriteCommand& row : device::kWriteCommands) {
+  for (const pipeline::WriteCommand& row : pipeline::kWriteCommands) {
     if (row.source != device::ValueSource::Fixed) continue;
     SCOPED_TRACE(std::string(row.button));
     Click(std::string(row.button));
@@ -69,7 +69,7 @@ TEST_F(WiringTest, EveryFixedCommandSendsItsValue) {
       // a read of the station address has been given up, and the late replies of the writes
       // before it can no longer come.
       EXPECT_EQ(LastRequest(), Frame({0x01, 0x03, 0x00, 0x01, 0x00, 0x01}));
-      time.AdvanceBy(device::ReplyMatcher::kExpiryMs + device::ReplyMatcher::kLateWaitMs + 100);
+      time.AdvanceBy(pipeline::ReplyMatcher::kExpiryMs + pipeline::ReplyMatcher::kLateWaitMs + 100);
     }
     EXPECT_EQ(LastRequest(),
               Frame({0x01, 0x06, static_cast<std::uint8_t>(row.reg >> 8),
@@ -128,7 +128,7 @@ TEST_F(WiringTest, AReadOfASettingWaitsForAutomaticSendingToBeSwitchedOff) {
   Click("Command20");
   time.AdvanceBy(1000);
   EXPECT_EQ(peer->Received().size(), requests);
-  EXPECT_NE(Monitor().find(std::string(device::kAutoSendBlocksReadText)), std::string::npos);
+  EXPECT_NE(Monitor().find(std::string(pipeline::kAutoSendBlocksReadText)), std::string::npos);
   EXPECT_EQ(window->Text("fhGPRSaddr"), " ");
 
   Click("Command22");

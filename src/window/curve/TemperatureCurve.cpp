@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "device/CommandTables.h"
 #include "device/NumberText.h"
 #include "device/RegisterMap.h"
+#include "pipeline/CommandTables.h"
 #include "platform/Files.h"
 #include "window/MonitorFile.h"
 #include "window/curve/CurveCsv.h"
@@ -14,7 +14,7 @@ namespace window::curve {
 namespace {
 
 std::string_view ReadButtonOf(std::uint16_t reg) {
-  for (const device::ReadCommand& c : device::kReadCommands) {
+  for (const pipeline::ReadCommand& c : pipeline::kReadCommands) {
     if (c.reg == reg) return c.button;
   }
   return {};

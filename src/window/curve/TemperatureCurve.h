@@ -5,7 +5,7 @@
 // Sources. While the window is open and not paused, every poll interval (0.5 s to 1 h) the
 // window presses the read buttons of 实时温度 (and of 模块温度 when chosen) through its own
 // pipeline, the same read a "读取" press makes, so the request, the reply and the field go as
-// a press would. A sample is taken only from device::Protocol::ValueDecoded: the module's
+// a press would. A sample is taken only from pipeline::Protocol::ValueDecoded: the module's
 // answer to a read of that register, or a frame of automatic sending while the window believes
 // automatic sending on. While it believes so, nothing is polled (a request would only collide
 // with the module's frames) and those frames are the samples; they hold no 模块温度.
@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
@@ -71,9 +71,9 @@ class CurveView {
 };
 
 struct CurveSeams {
-  device::Protocol& protocol;
+  pipeline::Protocol& protocol;
   serial::cComm& oComm;
-  device::View& view;  // the main window: Slaveaddr, the decimal separator
+  pipeline::View& view;  // the main window: Slaveaddr, the decimal separator
   platform::Dialogs& dialogs;
   platform::FileChooser* fileChooser;  // exports do nothing without one
   const platform::WallClock& wallClock;

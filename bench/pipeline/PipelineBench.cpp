@@ -1,4 +1,4 @@
-// Figures of the request pipeline (device::Protocol on the real cComm).
+// Figures of the request pipeline (pipeline::Protocol on the real cComm).
 //
 // BM_ReplyLatency: a read against the simulated module on the simulated line at 9600 baud, in
 // virtual time. The counters are virtual milliseconds from the reply's last byte being readable
@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "serial/cComm.h"
 #include "sim/Tw17Model.h"
 #include "support/SimModulePeer.h"
@@ -45,7 +45,7 @@ double gLatencyMin = std::numeric_limits<double>::max();
 double gLatencyMax = 0;
 
 // Text boxes by name, lists that take any index; records when "TC" was last set.
-class BenchView final : public device::View {
+class BenchView final : public pipeline::View {
  public:
   explicit BenchView(const testsupport::VirtualTime* time = nullptr) : time_(time) {}
   std::string Text(std::string_view control) const override {
@@ -112,7 +112,7 @@ void BM_ReplyLatency(benchmark::State& state) {
   NoDialogs dialogs;
   sim::Tw17Model model(sim::ModuleConfig{}, time.Ticks());
   testsupport::SimModulePeer module(time, library, 1, model);
-  device::Protocol protocol(view, dialogs, oComm, Timer1);
+  pipeline::Protocol protocol(view, dialogs, oComm, Timer1);
   library.AddPort(1);
   oComm.InitObject(pollTimer);
   Timer1.SetInterval(300);
@@ -178,7 +178,7 @@ struct PipelineRig {
   serial::cComm oComm;
   BenchView view;
   NoDialogs dialogs;
-  device::Protocol protocol;
+  pipeline::Protocol protocol;
 };
 
 void BM_PressRead(benchmark::State& state) {

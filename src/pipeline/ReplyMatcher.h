@@ -52,7 +52,7 @@
 #include "codec/ReplyMatch.h"
 #include "codec/RtuFrames.h"
 
-namespace device {
+namespace pipeline {
 
 enum class FrameRole {
   Echo,     // a copy of a request we sent: logged as such, never decoded
@@ -196,4 +196,4 @@ bool IsAutoSendShape(std::span<const std::uint8_t> frame);
 // (02), "无效的数值" (03), "模块故障" (04), otherwise "异常码 " and the code in two hex digits.
 std::string ExceptionMeaning(std::uint8_t code);
 
-}  // namespace device
+}  // namespace pipeline

@@ -57,8 +57,8 @@
 // once per batch of requests given up together); after the answer to a write of a line setting
 // (station, baud rate, parity, stop bits) that the module takes the value at its next start and
 // what the port panel or the station box must then say ("新波特率 19200 在模块下次启动后生效 ...").
-// A value outside its register's stated limit (Catalogue.h) is sent only when the user answers
-// yes to a question whose default is no; on no, nothing is sent and "未发送: " says why.
+// A value outside its register's stated limit (device/Catalogue.h) is sent only when the user
+// answers yes to a question whose default is no; on no, nothing is sent and "未发送: " says why.
 // Answered is raised for the first answer to each request (not for echoes, late or repeated
 // frames), exception replies included, before the frame is logged.
 // ReplyKind -1 (a detection running) turns the intake off: OnComm arms nothing, a tick of Timer1
@@ -83,16 +83,16 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
-#include "device/CommandTables.h"
 #include "device/Encoding.h"
-#include "device/LineStats.h"
-#include "device/ReplyMatcher.h"
-#include "device/View.h"
+#include "pipeline/CommandTables.h"
+#include "pipeline/LineStats.h"
+#include "pipeline/ReplyMatcher.h"
+#include "pipeline/View.h"
 #include "platform/Event.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
 
-namespace device {
+namespace pipeline {
 
 inline constexpr std::string_view kPortClosedText = "串口未打开!";
 inline constexpr std::string_view kSelectFirstText = "请先选择\r\n";
@@ -230,7 +230,7 @@ class Protocol {
   std::optional<std::string> StationPiece();
   // Selected index, or the index of the entry equal to the typed text; -1 when neither.
   int ResolvedListIndex(std::string_view list) const;
-  std::optional<ValueBytes> WriteValue(const WriteCommand& command, int listIndex) const;
+  std::optional<device::ValueBytes> WriteValue(const WriteCommand& command, int listIndex) const;
   // Splits a take into frames (or drops it) and handles each.
   void HandleTake(const codec::Bytes& take);
   void HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch& match);
@@ -257,7 +257,7 @@ class Protocol {
   // The line after an answered write of a line setting, "" for any other frame.
   std::string RestartHint(std::span<const std::uint8_t> frame, const FrameMatch& match) const;
   // False when value lies outside command's stated limit and the user does not confirm it.
-  bool ConfirmLimit(const WriteCommand& command, const ValueBytes& value);
+  bool ConfirmLimit(const WriteCommand& command, const device::ValueBytes& value);
   void ShowBox(std::string_view text, platform::MsgIcon icon);
   void Log(std::string_view prefix, std::span<const std::uint8_t> frame);
 
@@ -298,4 +298,4 @@ class Protocol {
   platform::Subscription timerSubscription_;
 };
 
-}  // namespace device
+}  // namespace pipeline

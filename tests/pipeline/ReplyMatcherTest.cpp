@@ -1,4 +1,4 @@
-#include "device/ReplyMatcher.h"
+#include "pipeline/ReplyMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 namespace {
 
 using codec::Bytes;
-using device::FrameMatch;
-using device::FrameRole;
-using device::ReplyMatcher;
+using pipeline::FrameMatch;
+using pipeline::FrameRole;
+using pipeline::ReplyMatcher;
 
 Bytes Frame(std::string_view leading) {
   Bytes frame = codec::GetByteArrForHexString(leading, " ").value();
@@ -356,25 +356,25 @@ TEST(Expiry, PressesBeyondWhatALineCanAnswerGiveUpTheOldestAndStayBounded) {
 }
 
 TEST(AutoSendShape, IsOneOrFiveRegistersOfFunction03) {
-  EXPECT_TRUE(device::IsAutoSendShape(kReply));
-  EXPECT_TRUE(device::IsAutoSendShape(kReplyStation2));
-  EXPECT_TRUE(device::IsAutoSendShape(kFiveRegisters));
-  EXPECT_FALSE(device::IsAutoSendShape(Frame("01 03 04 00 FB 00 01")));
-  EXPECT_FALSE(device::IsAutoSendShape(kReadTemperature));
-  EXPECT_FALSE(device::IsAutoSendShape(kWriteAutoOn));
-  EXPECT_FALSE(device::IsAutoSendShape(kReadRefused));
+  EXPECT_TRUE(pipeline::IsAutoSendShape(kReply));
+  EXPECT_TRUE(pipeline::IsAutoSendShape(kReplyStation2));
+  EXPECT_TRUE(pipeline::IsAutoSendShape(kFiveRegisters));
+  EXPECT_FALSE(pipeline::IsAutoSendShape(Frame("01 03 04 00 FB 00 01")));
+  EXPECT_FALSE(pipeline::IsAutoSendShape(kReadTemperature));
+  EXPECT_FALSE(pipeline::IsAutoSendShape(kWriteAutoOn));
+  EXPECT_FALSE(pipeline::IsAutoSendShape(kReadRefused));
 }
 
 TEST(ExceptionMeaning, NamesTheModulesAndAGatewaysCodesAndShowsOthersInHex) {
-  EXPECT_EQ(device::ExceptionMeaning(0x01), "不支持的功能");
-  EXPECT_EQ(device::ExceptionMeaning(0x02), "无效的寄存器地址");
-  EXPECT_EQ(device::ExceptionMeaning(0x03), "无效的数值");
-  EXPECT_EQ(device::ExceptionMeaning(0x04), "模块故障");
-  EXPECT_EQ(device::ExceptionMeaning(0x0A), "网关无法连通串口线路");
-  EXPECT_EQ(device::ExceptionMeaning(0x0B), "网关目标设备无应答");
-  EXPECT_EQ(device::ExceptionMeaning(0x0C), "异常码 0C");
-  EXPECT_EQ(device::ExceptionMeaning(0x00), "异常码 00");
-  EXPECT_EQ(device::ExceptionMeaning(0xFF), "异常码 FF");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x01), "不支持的功能");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x02), "无效的寄存器地址");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x03), "无效的数值");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x04), "模块故障");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x0A), "网关无法连通串口线路");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x0B), "网关目标设备无应答");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x0C), "异常码 0C");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0x00), "异常码 00");
+  EXPECT_EQ(pipeline::ExceptionMeaning(0xFF), "异常码 FF");
 }
 
 }  // namespace

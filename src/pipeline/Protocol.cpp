@@ -1,14 +1,14 @@
-#include "device/Protocol.h"
+#include "pipeline/Protocol.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "codec/RtuFrames.h"
-#include "device/Decode.h"
 #include "device/NumberText.h"
 #include "device/RegisterMap.h"
+#include "pipeline/Decode.h"
 
-namespace device {
+namespace pipeline {
 
 namespace {
 
@@ -31,19 +31,19 @@ struct RestartHintRow {
   std::string_view where;  // the window's control that must then say it
 };
 constexpr RestartHintRow kRestartHints[] = {
-    {registers::kStationAddress, "新站号", "\"通迅地址\""},
-    {registers::kBaudRate, "新波特率", "串口面板的波特率"},
-    {registers::kParity, "新校验", "串口面板的校验"},
-    {registers::kStopBits, "新停止位", "串口面板的停止位"},
+    {device::registers::kStationAddress, "新站号", "\"通迅地址\""},
+    {device::registers::kBaudRate, "新波特率", "串口面板的波特率"},
+    {device::registers::kParity, "新校验", "串口面板的校验"},
+    {device::registers::kStopBits, "新停止位", "串口面板的停止位"},
 };
-static_assert(std::size(kRestartHints) == std::size(kLineSettingAddresses));
+static_assert(std::size(kRestartHints) == std::size(device::kLineSettingAddresses));
 
 // " FF": the function code as a byte piece.
-std::string FunctionPiece(std::uint8_t function) { return " " + BytePiece(function); }
+std::string FunctionPiece(std::uint8_t function) { return " " + device::BytePiece(function); }
 
 // " HH LL": the register address as two byte pieces, high first.
 std::string RegisterPieces(std::uint16_t reg) {
-  return " " + BytePiece(reg >> 8) + " " + BytePiece(reg & 0xFF);
+  return " " + device::BytePiece(reg >> 8) + " " + device::BytePiece(reg & 0xFF);
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ bool Protocol::Press(std::string_view buttonName) {
 }
 
 void Protocol::OnBtEvent() {
-  if (view_.ListIndex(kBaudList) == kUnsupportedBaudIndex) {
-    view_.SetListIndex(kBaudList, kFallbackBaudIndex);
+  if (view_.ListIndex(kBaudList) == device::kUnsupportedBaudIndex) {
+    view_.SetListIndex(kBaudList, device::kFallbackBaudIndex);
   }
 }
 
@@ -95,22 +95,22 @@ void Protocol::PressRead(const ReadCommand& command) {
 
 bool Protocol::ReadWithheld(std::uint16_t reg) {
   // The temperature is what an automatic frame carries too: either frame shows it rightly.
-  if (reg == registers::kTemperature || !oComm_.PortOpen()) return false;
-  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  if (reg == device::registers::kTemperature || !oComm_.PortOpen()) return false;
+  const auto address = device::ParseStationAddress(view_.Text("Slaveaddr"));
   return AutoSendMayMimicReply(static_cast<std::uint8_t>(address.value_or(0)));
 }
 
 void Protocol::ClearTarget(const ReadCommand& command) {
   switch (command.clear) {
-    case Clear::Nothing:
+    case device::Clear::Nothing:
       break;
-    case Clear::EmptyText:
+    case device::Clear::EmptyText:
       view_.SetText(command.target, "");
       break;
-    case Clear::SpaceText:
+    case device::Clear::SpaceText:
       view_.SetText(command.target, " ");
       break;
-    case Clear::NoSelection:
+    case device::Clear::NoSelection:
       view_.SetListIndex(command.target, -1);
       break;
   }
@@ -122,7 +122,7 @@ void Protocol::PressWrite(const WriteCommand& command) {
   if (command.control == kBaudList) OnBtEvent();
 
   int listIndex = -1;
-  if (command.source == ValueSource::ListSelection) {
+  if (command.source == device::ValueSource::ListSelection) {
     listIndex = ResolvedListIndex(command.control);
     if (command.selectionRequired && listIndex < 0) {
       ShowBox(kSelectFirstText, platform::MsgIcon::None);
@@ -139,32 +139,32 @@ void Protocol::PressWrite(const WriteCommand& command) {
   if (!station) return;
   // Asked only when the request could go out: a closed port is told by SendHexCommand.
   if (oComm_.PortOpen() && !ConfirmLimit(command, *value)) return;
-  if (command.kind == kResetConfirmKind) ProbeEchoFirst(*station);
+  if (command.kind == device::kResetConfirmKind) ProbeEchoFirst(*station);
   const SendResult sent =
       SendHexCommand(*station + FunctionPiece(codec::kWriteSingle) + RegisterPieces(command.reg) +
-                     " " + BytePiece(value->high) + " " + BytePiece(value->low));
-  if ((sent == SendResult::Sent || sent == SendResult::Held) && command.reg == registers::kAutoSend && value->high == 0 &&
+                     " " + device::BytePiece(value->high) + " " + device::BytePiece(value->low));
+  if ((sent == SendResult::Sent || sent == SendResult::Held) && command.reg == device::registers::kAutoSend && value->high == 0 &&
       value->low == 1) {
     // The module may start sending as soon as it has the request, before its answer is taken.
     FollowOpening();
     if (!OneRegisterFramesPossible()) return;
     oneRegisterFrameAt_ = oComm_.Clock().Ticks();
-    oneRegisterFrameStation_ = static_cast<std::uint8_t>(ParseStationAddress(view_.Text("Slaveaddr")).value_or(0));
+    oneRegisterFrameStation_ = static_cast<std::uint8_t>(device::ParseStationAddress(view_.Text("Slaveaddr")).value_or(0));
   }
 }
 
-bool Protocol::ConfirmLimit(const WriteCommand& command, const ValueBytes& value) {
-  if (command.source == ValueSource::Fixed) return true;
-  const Register* r = FindRegisterAt(command.reg);
+bool Protocol::ConfirmLimit(const WriteCommand& command, const device::ValueBytes& value) {
+  if (command.source == device::ValueSource::Fixed) return true;
+  const device::Register* r = device::FindRegisterAt(command.reg);
   if (r == nullptr || !r->limit.range) return true;
   const auto bits = static_cast<std::uint16_t>((value.high << 8) | value.low);
-  const bool tenths = command.encoding == WriteEncoding::Tenths;
-  const bool isSigned = tenths || command.encoding == WriteEncoding::SignedInteger;
+  const bool tenths = command.encoding == device::WriteEncoding::Tenths;
+  const bool isSigned = tenths || command.encoding == device::WriteEncoding::SignedInteger;
   const std::int32_t n = isSigned ? static_cast<std::int16_t>(bits) : bits;
   if (n >= r->limit.min && n <= r->limit.max) return true;
   const std::string separator = view_.DecimalSeparator();
   const auto shown = [&](std::int32_t v) {
-    return tenths ? TenthsText(v, separator) : std::to_string(v);
+    return tenths ? device::TenthsText(v, separator) : std::to_string(v);
   };
   const std::string what = std::string(r->label) + " " + shown(n) + " 超出范围 " +
                            shown(r->limit.min) + " 到 " + shown(r->limit.max);
@@ -180,7 +180,7 @@ void Protocol::ProbeEchoFirst(const std::string& station) {
   const int kind = ReplyKind_;
   ReplyKind_ = 0;
   const std::string read = station + FunctionPiece(codec::kReadHolding) +
-                           RegisterPieces(registers::kStationAddress) + " 00 01";
+                           RegisterPieces(device::registers::kStationAddress) + " 00 01";
   if (SendHexCommand(read) != SendResult::PortClosed) {
     probe_ = codec::GetByteArrForHexString(read, " ");
     if (probe_) codec::AppendCRC(*probe_);
@@ -199,14 +199,14 @@ bool Protocol::ProbePending() {
 }
 
 std::optional<std::string> Protocol::StationPiece() {
-  const auto address = ParseStationAddress(view_.Text("Slaveaddr"));
+  const auto address = device::ParseStationAddress(view_.Text("Slaveaddr"));
   if (!address) {
     // Wrapping such text onto another address (256 onto broadcast 0) could reconfigure the
     // wrong modules on a shared bus.
     ShowBox(kBadStationText, platform::MsgIcon::Information);
     return std::nullopt;
   }
-  return BytePiece(*address);
+  return device::BytePiece(*address);
 }
 
 int Protocol::ResolvedListIndex(std::string_view list) const {
@@ -221,28 +221,29 @@ int Protocol::ResolvedListIndex(std::string_view list) const {
   return -1;
 }
 
-std::optional<ValueBytes> Protocol::WriteValue(const WriteCommand& command, int listIndex) const {
+std::optional<device::ValueBytes> Protocol::WriteValue(const WriteCommand& command,
+                                                       int listIndex) const {
   const std::string separator = view_.DecimalSeparator();
   switch (command.encoding) {
-    case WriteEncoding::Fixed:
-      return ValueBytes{static_cast<std::uint8_t>(command.fixedValue >> 8),
+    case device::WriteEncoding::Fixed:
+      return device::ValueBytes{static_cast<std::uint8_t>(command.fixedValue >> 8),
                         static_cast<std::uint8_t>(command.fixedValue & 0xFF)};
-    case WriteEncoding::ListIndex:
-      return EncodeListIndex(listIndex);
-    case WriteEncoding::SensorTypeCode: {
+    case device::WriteEncoding::ListIndex:
+      return device::EncodeListIndex(listIndex);
+    case device::WriteEncoding::SensorTypeCode: {
       if (listIndex < 0 || listIndex > 0xFF) return std::nullopt;
       std::uint8_t code = 0;
       ListIndex_to_type(static_cast<std::uint8_t>(listIndex), code);
-      return ValueBytes{0x00, code};
+      return device::ValueBytes{0x00, code};
     }
-    case WriteEncoding::SplitListIndex:
-      return EncodeSplitNumber(listIndex);
-    case WriteEncoding::SplitNumber:
-      return EncodeSplitNumberText(view_.Text(command.control), separator);
-    case WriteEncoding::Tenths:
-      return EncodeTenthsText(view_.Text(command.control), separator);
-    case WriteEncoding::SignedInteger:
-      return EncodeSignedIntegerText(view_.Text(command.control), separator);
+    case device::WriteEncoding::SplitListIndex:
+      return device::EncodeSplitNumber(listIndex);
+    case device::WriteEncoding::SplitNumber:
+      return device::EncodeSplitNumberText(view_.Text(command.control), separator);
+    case device::WriteEncoding::Tenths:
+      return device::EncodeTenthsText(view_.Text(command.control), separator);
+    case device::WriteEncoding::SignedInteger:
+      return device::EncodeSignedIntegerText(view_.Text(command.control), separator);
   }
   return std::nullopt;
 }
@@ -255,7 +256,7 @@ SendResult Protocol::SendHexCommand(std::string_view text) {
     ShowBox(kPortClosedText, platform::MsgIcon::Information);
     return SendResult::PortClosed;
   }
-  if (ReplyKind_ != kIntakeOffKind) {
+  if (ReplyKind_ != device::kIntakeOffKind) {
     ReleaseHeld();
     // A late reply that may still come could be taken for this one's answer: it waits, and so
     // does everything pressed after it.
@@ -278,7 +279,7 @@ SendResult Protocol::SendTypedFrame(const codec::Bytes& frame) {
     ShowBox(kPortClosedText, platform::MsgIcon::Information);
     return SendResult::PortClosed;
   }
-  if (ReplyKind_ == kIntakeOffKind) return SendResult::Busy;
+  if (ReplyKind_ == device::kIntakeOffKind) return SendResult::Busy;
   // What was held goes first, in the order pressed; the typed frame itself never waits.
   ReleaseHeld();
   Transmit(frame, ReplyKind_, true);
@@ -291,7 +292,7 @@ void Protocol::Transmit(const codec::Bytes& frame, int kind, bool typed) {
   if (!oComm_.PortOpen()) return;  // lost meanwhile, and reported
   const auto gatheredBefore = static_cast<std::size_t>(oComm_.DataLen());
   oComm_.SendData(frame);
-  if (kind != kIntakeOffKind) {
+  if (kind != device::kIntakeOffKind) {
     const std::uint32_t now = oComm_.Clock().Ticks();
     if (typed) {
       matcher_.SentTyped(frame, now, oComm_.OpenCount(), gatheredBefore);
@@ -327,7 +328,7 @@ std::size_t Protocol::OutstandingRequests() const {
 
 void Protocol::SetReplyKind(int kind) {
   ReplyKind_ = kind;
-  if (kind == kIntakeOffKind) {
+  if (kind == device::kIntakeOffKind) {
     matcher_.Clear();
     held_.clear();
     probe_.reset();
@@ -337,7 +338,7 @@ void Protocol::SetReplyKind(int kind) {
 }
 
 void Protocol::oComm_OnComm() {
-  if (ReplyKind_ == kIntakeOffKind) return;
+  if (ReplyKind_ == device::kIntakeOffKind) return;
   if (takeAtBurstEnd_) {
     takeAtBurstEnd_ = false;
     ParseReply();
@@ -349,7 +350,7 @@ void Protocol::oComm_OnComm() {
 }
 
 void Protocol::oComm_OnPoll() {
-  if (ReplyKind_ == kIntakeOffKind) return;
+  if (ReplyKind_ == device::kIntakeOffKind) return;
   ReleaseHeld();
   if (matcher_.Outstanding() == 0) return;
   // An answer may be arriving or waiting for its take; its request is not given up meanwhile.
@@ -359,7 +360,7 @@ void Protocol::oComm_OnPoll() {
 
 void Protocol::Timer1_Timer() {
   Timer1_.SetEnabled(false);
-  if (ReplyKind_ == kIntakeOffKind) return;
+  if (ReplyKind_ == device::kIntakeOffKind) return;
   // Taking now would cut the frame that is arriving in two and lose both halves.
   if (!oComm_.RxIdle()) {
     takeAtBurstEnd_ = true;
@@ -369,7 +370,7 @@ void Protocol::Timer1_Timer() {
 }
 
 void Protocol::ParseReply() {
-  if (ReplyKind_ == kIntakeOffKind) return;
+  if (ReplyKind_ == device::kIntakeOffKind) return;
   // With nothing gathered GetData still hands out one stale byte, which was never received.
   const std::int32_t gathered = oComm_.DataLen();
   ReplyData_ = oComm_.GetData();
@@ -436,14 +437,15 @@ void Protocol::LearnAutoSend(std::span<const std::uint8_t> frame, const FrameMat
   const codec::Bytes& request = match.request;
   if (request.size() < 6 || frame.size() < 5 || (frame[1] & 0x80) != 0) return;
   const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
-  if (address != registers::kAutoSend && address != registers::kAutoSendProtocol) return;
+  if (address != device::registers::kAutoSend && address != device::registers::kAutoSendProtocol)
+    return;
   // A read's value is in bytes 3 and 4, a write's answer carries it in bytes 4 and 5.
   const std::size_t at = request[1] == codec::kReadHolding ? 3 : 4;
   if (frame.size() < at + 2) return;
   const int value = (frame[at] << 8) | frame[at + 1];
   FollowOpening();
-  if (address == registers::kAutoSendProtocol) {
-    autoSendProtocol_ = value < static_cast<int>(std::size(kAutoSendFormats)) ? value : -1;
+  if (address == device::registers::kAutoSendProtocol) {
+    autoSendProtocol_ = value < static_cast<int>(std::size(device::kAutoSendFormats)) ? value : -1;
     return;
   }
   autoSendOn_ = value == 1;
@@ -466,15 +468,16 @@ bool Protocol::AutoSendMayMimicReply(std::uint8_t station) {
 }
 
 bool Protocol::OneRegisterFramesPossible() const {
-  const auto* format = std::find_if(std::begin(kAutoSendFormats), std::end(kAutoSendFormats),
-                                    [this](const AutoSendFormat& f) { return f.protocol == autoSendProtocol_; });
-  return format == std::end(kAutoSendFormats) || format->count == 1;
+  const auto* format = std::find_if(
+      std::begin(device::kAutoSendFormats), std::end(device::kAutoSendFormats),
+      [this](const device::AutoSendFormat& f) { return f.protocol == autoSendProtocol_; });
+  return format == std::end(device::kAutoSendFormats) || format->count == 1;
 }
 
 bool Protocol::TakeAsAutoSend(std::span<const std::uint8_t> frame, const FrameMatch& match) {
-  const AutoSendFormat* format = AutoSendFormatOf(frame);
+  const device::AutoSendFormat* format = device::AutoSendFormatOf(frame);
   if (format == nullptr) return false;
-  const auto station = ParseStationAddress(view_.Text("Slaveaddr"));
+  const auto station = device::ParseStationAddress(view_.Text("Slaveaddr"));
   if (!station || (*station != 0 && frame[0] != *station)) return false;
   FollowOpening();
   // A second copy of an answer shows nothing of automatic sending; any other such frame does.
@@ -516,7 +519,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
       if (!exceptionReply) {
         LearnAutoSend(frame, match);
         // The reset's box only for the module's answer, never for what may be an echo alone.
-        const bool unsureReset = match.unsure && match.kind == kResetConfirmKind;
+        const bool unsureReset = match.unsure && match.kind == device::kResetConfirmKind;
         if (match.decode && !unsureReset) DecodeByKind(match.kind, codec::Bytes(frame.begin(), frame.end()), false);
         if (unsureReset) note = kUnsureCopyNote;
       }
@@ -528,7 +531,7 @@ void Protocol::HandleFrame(std::span<const std::uint8_t> frame, const FrameMatch
     // the temperature rightly.)
     const bool contradicted = match.role == FrameRole::Repeat && match.contradicts && !match.typed &&
                               match.request.size() >= 4 &&
-                              ((match.request[2] << 8) | match.request[3]) != registers::kTemperature;
+                              ((match.request[2] << 8) | match.request[3]) != device::registers::kTemperature;
     if (contradicted) {
       Withdraw(match.kind);
       note = kContradictedNote;
@@ -581,7 +584,7 @@ std::string Protocol::RestartHint(std::span<const std::uint8_t> frame,
   const auto address = static_cast<std::uint16_t>((request[2] << 8) | request[3]);
   const auto* row = std::find_if(std::begin(kRestartHints), std::end(kRestartHints),
                                  [address](const RestartHintRow& h) { return h.address == address; });
-  const Register* r = FindRegisterAt(address);
+  const device::Register* r = device::FindRegisterAt(address);
   if (row == std::end(kRestartHints) || r == nullptr) return {};
   // The value as the module answered it.
   const auto value = static_cast<std::uint16_t>((frame[4] << 8) | frame[5]);
@@ -621,8 +624,8 @@ void Protocol::ExpireRequests() {
 }
 
 void Protocol::DecodeByKind(int kind, const codec::Bytes& reply, bool automatic) {
-  if (kind == kResetConfirmKind) {
-    constexpr auto guard = registers::kResetGuard;
+  if (kind == device::kResetConfirmKind) {
+    constexpr auto guard = device::registers::kResetGuard;
     if (reply.size() > 5 && reply[4] == (guard >> 8) && reply[5] == (guard & 0xFF)) {
       ShowBox(kResetDoneText, platform::MsgIcon::None);
     }
@@ -646,7 +649,7 @@ void Protocol::Withdraw(int kind) {
 void Protocol::DecodeAutoSend(const codec::Bytes& frame) {
   // The frame holds the temperature register where a read reply holds its value.
   const auto* row = std::find_if(std::begin(kReadCommands), std::end(kReadCommands),
-                                 [](const ReadCommand& r) { return r.reg == registers::kTemperature; });
+                                 [](const ReadCommand& r) { return r.reg == device::registers::kTemperature; });
   if (row != std::end(kReadCommands)) DecodeByKind(row->kind, frame, true);
 }
 
@@ -670,4 +673,4 @@ void Protocol::ListIndex_to_type(std::uint8_t intype, std::uint8_t& outData) {
   device::ListIndex_to_type(intype, outData);
 }
 
-}  // namespace device
+}  // namespace pipeline

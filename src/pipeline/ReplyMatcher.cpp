@@ -1,4 +1,4 @@
-#include "device/ReplyMatcher.h"
+#include "pipeline/ReplyMatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "device/Catalogue.h"
 #include "device/RegisterMap.h"
 
-namespace device {
+namespace pipeline {
 
 void ReplyMatcher::Sent(const codec::Bytes& request, int kind, std::uint32_t nowTick,
                         std::uint32_t opening, std::size_t gatheredBefore) {
@@ -251,11 +251,11 @@ int ReplyMatcher::Expire(std::uint32_t nowTick) {
 }
 
 bool IsAutoSendShape(std::span<const std::uint8_t> frame) {
-  return AutoSendFormatOf(frame) != nullptr;
+  return device::AutoSendFormatOf(frame) != nullptr;
 }
 
 std::string ExceptionMeaning(std::uint8_t code) {
-  for (const auto& e : kExceptionCodes) {
+  for (const auto& e : device::kExceptionCodes) {
     if (e.code == code && !e.windowText.empty()) return std::string(e.windowText);
   }
   constexpr std::array<char, 16> kDigits{'0', '1', '2', '3', '4', '5', '6', '7',
@@ -263,4 +263,4 @@ std::string ExceptionMeaning(std::uint8_t code) {
   return std::string("异常码 ") + kDigits[code >> 4] + kDigits[code & 0x0F];
 }
 
-}  // namespace device
+}  // namespace pipeline

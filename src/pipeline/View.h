@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace device {
+namespace pipeline {
 
 class View {
  public:
@@ -49,4 +49,4 @@ class View {
   virtual std::string DecimalSeparator() const = 0;
 };
 
-}  // namespace device
+}  // namespace pipeline

@@ -1,4 +1,4 @@
-#include "device/Decode.h"
+#include "pipeline/Decode.h"
 
 #include <optional>
 #include <string>
@@ -6,11 +6,12 @@
 #include "device/NumberText.h"
 #include "device/RegisterMap.h"
 
-namespace device {
+namespace pipeline {
 namespace {
 
 // The error marker as the signed value a decoding stores (-2048).
-constexpr int kTemperatureErrorValue = static_cast<std::int16_t>(registers::kTemperatureError);
+constexpr int kTemperatureErrorValue =
+    static_cast<std::int16_t>(device::registers::kTemperatureError);
 static_assert(kTemperatureErrorValue == -2048);
 
 // One decoding in progress: the reply, where it goes, and what its steps have produced.
@@ -44,7 +45,7 @@ bool StoreSigned(Steps& s, float& DecodedValue) {
   const auto high = s.Byte(3);
   const auto low = s.Byte(4);
   if (!high || !low) return false;
-  byte_to_Integer(DecodedValue, *high, *low);
+  device::byte_to_Integer(DecodedValue, *high, *low);
   return true;
 }
 
@@ -52,9 +53,9 @@ bool ShowSigned(Steps& s, bool stored, float DecodedValue, bool errorMarker) {
   if (!stored) return false;
   const int v = static_cast<int>(DecodedValue);
   if (errorMarker && v == kTemperatureErrorValue) {
-    s.view().SetText(s.target(), std::string(kErrorText));
+    s.view().SetText(s.target(), std::string(device::kErrorText));
   } else {
-    s.view().SetText(s.target(), TenthsText(v, s.view().DecimalSeparator()));
+    s.view().SetText(s.target(), device::TenthsText(v, s.view().DecimalSeparator()));
   }
   return true;
 }
@@ -83,7 +84,7 @@ bool SelectLowByte(Steps& s) {
 bool LookUpSensorType(Steps& s, std::int16_t& index) {
   const auto low = s.Byte(4);
   if (!low) return false;
-  type_to_ListIndex(*low, index);
+  device::type_to_ListIndex(*low, index);
   return true;
 }
 
@@ -101,39 +102,39 @@ bool PaintAutoSend(Steps& s) {
 
 }  // namespace
 
-DecodeReport Decode(Decoding decoding, std::span<const std::uint8_t> reply, View& view,
+DecodeReport Decode(device::Decoding decoding, std::span<const std::uint8_t> reply, View& view,
                     std::string_view target, float& DecodedValue) {
   Steps s(reply, view, target);
   switch (decoding) {
-    case Decoding::SignedTenths:
-    case Decoding::SignedTenthsErrorMarker: {
+    case device::Decoding::SignedTenths:
+    case device::Decoding::SignedTenthsErrorMarker: {
       const bool stored = StoreSigned(s, DecodedValue);
       s.Run(stored);
       s.Run(ShowSigned(s, stored, DecodedValue,
-                       decoding == Decoding::SignedTenthsErrorMarker));
+                       decoding == device::Decoding::SignedTenthsErrorMarker));
       break;
     }
-    case Decoding::Unsigned16:
+    case device::Decoding::Unsigned16:
       s.Run(ShowUnsigned16(s));
       break;
-    case Decoding::LowByteText:
+    case device::Decoding::LowByteText:
       s.Run(ShowLowByte(s));
       break;
-    case Decoding::LowByteListIndex:
+    case device::Decoding::LowByteListIndex:
       s.Run(SelectLowByte(s));
       break;
-    case Decoding::SensorType: {
+    case device::Decoding::SensorType: {
       std::int16_t index = 0;  // starts at 0 for every decoding
       const bool lookedUp = LookUpSensorType(s, index);
       s.Run(lookedUp);
       s.Run(SelectSensorType(s, lookedUp, index));
       break;
     }
-    case Decoding::AutoSendColour:
+    case device::Decoding::AutoSendColour:
       s.Run(PaintAutoSend(s));
       break;
   }
   return s.Report();
 }
 
-}  // namespace device
+}  // namespace pipeline

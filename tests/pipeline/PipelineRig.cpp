@@ -1,11 +1,11 @@
-#include "DeviceRig.h"
+#include "PipelineRig.h"
 
 #include <span>
 #include <utility>
 
 #include "device/Catalogue.h"
 
-namespace devicetest {
+namespace pipelinetest {
 
 namespace {
 
@@ -119,7 +119,7 @@ RecordingDialogs::~RecordingDialogs() {
 }
 
 bool RecordingDialogs::AskYesNo(const std::string& text, const std::string& title) {
-  EXPECT_EQ(title, device::kOutsideLimitTitle);
+  EXPECT_EQ(title, pipeline::kOutsideLimitTitle);
   asked_.push_back(text);
   if (questions_.empty() && yesToAnyQuestion) return true;
   if (questions_.empty()) {
@@ -182,4 +182,4 @@ void Rig::PressAndReply(std::string_view button, std::string_view replyHex) {
   Settle();
 }
 
-}  // namespace devicetest
+}  // namespace pipelinetest

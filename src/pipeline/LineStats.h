@@ -1,5 +1,5 @@
 // What the window's pipeline has seen on the line since the port's first opening or the last
-// reset, counted where the pipeline decides what each frame is (device::Protocol): the front
+// reset, counted where the pipeline decides what each frame is (pipeline::Protocol): the front
 // ends' statistics window only shows these numbers (window/StatsRows.h).
 //
 // Each received frame is counted once, by its role: an answer (replies, or exceptionReplies for
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace device {
+namespace pipeline {
 
 struct LineStats {
   std::uint64_t requests = 0;  // frames sent: a button's request or a typed frame
@@ -34,4 +34,4 @@ struct LineStats {
   friend bool operator==(const LineStats&, const LineStats&) = default;
 };
 
-}  // namespace device
+}  // namespace pipeline

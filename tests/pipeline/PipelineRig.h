@@ -1,7 +1,7 @@
-// Test rig for the device protocol: a fake window (every control the protocol may touch, with
-// the lists' real entries), a recording message-box seam that fails the test on any box it was
-// not told to expect, and the real cComm on the simulated serial line in virtual time, with a
-// scripted module at the far end of port 1.
+// Test rig for the window's request pipeline: a fake window (every control the protocol may
+// touch, with the lists' real entries), a recording message-box seam that fails the test on any
+// box it was not told to expect, and the real cComm on the simulated serial line in virtual
+// time, with a scripted module at the far end of port 1.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
-#include "device/Protocol.h"
-#include "device/View.h"
+#include "pipeline/Protocol.h"
+#include "pipeline/View.h"
 #include "platform/Seams.h"
 #include "serial/cComm.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 
-namespace devicetest {
+namespace pipelinetest {
 
-class FakeView : public device::View {
+class FakeView : public pipeline::View {
  public:
   enum class Kind { TextBox, List, Combo, Shape };
   struct Control {
@@ -37,7 +37,7 @@ class FakeView : public device::View {
 
   FakeView();
 
-  // --- device::View ---
+  // --- pipeline::View ---
   std::string Text(std::string_view control) const override;
   void SetText(std::string_view control, const std::string& text) override;
   int ListIndex(std::string_view control) const override;
@@ -136,8 +136,8 @@ class Rig {
   serial::cComm oComm{library, time};
   FakeView view;
   RecordingDialogs dialogs;
-  std::optional<device::Protocol> protocol;
+  std::optional<pipeline::Protocol> protocol;
   testsupport::SimPeer* module = nullptr;
 };
 
-}  // namespace devicetest
+}  // namespace pipelinetest

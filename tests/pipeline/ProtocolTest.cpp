@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DeviceRig.h"
-#include "device/Protocol.h"
+#include "PipelineRig.h"
+#include "pipeline/Protocol.h"
 
-namespace devicetest {
+namespace pipelinetest {
 namespace {
 
 using platform::MsgIcon;
@@ -204,7 +204,7 @@ TEST(Buttons, TheWindowIsGivenExactlyTheButtonsOfTheTables) {
   for (const auto& c : kReadCases) tested.insert(c.button);
   for (const auto& c : kWriteCases) tested.insert(c.button);
   ASSERT_EQ(tested.size(), 43u);
-  const auto names = device::Protocol::ButtonNames();
+  const auto names = pipeline::Protocol::ButtonNames();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), tested);
   EXPECT_EQ(names.size(), 43u);
 }
@@ -378,12 +378,12 @@ TEST(SendHexCommand, StationAddressIsReadAfreshAtEveryPress) {
 
 TEST(SendHexCommand, LogsTheFrameAfterSendingIt) {
   Rig rig;
-  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 00 00 01"), device::SendResult::Sent);
+  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 00 00 01"), pipeline::SendResult::Sent);
   EXPECT_EQ(rig.Sent(), std::vector<std::string>{"01 03 00 00 00 01 84 0A"});
   EXPECT_EQ(rig.view.monitor, std::vector<std::string>{"发送: \r\n01 03 00 00 00 01 84 0A"});
 
   rig.protocol->SetAllowMonitor(false);
-  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 05 00 01"), device::SendResult::Sent);
+  EXPECT_EQ(rig.protocol->SendHexCommand("01 03 00 05 00 01"), pipeline::SendResult::Sent);
   EXPECT_EQ(rig.view.monitor.size(), 1u);
   EXPECT_EQ(rig.Sent().size(), 2u);
 }
@@ -391,7 +391,7 @@ TEST(SendHexCommand, LogsTheFrameAfterSendingIt) {
 TEST(SendHexCommand, RefusesTextThatIsNotRequestText) {
   Rig rig;
   for (const char* bad : {"01  03", "01 3G", "", "01 100"}) {
-    EXPECT_EQ(rig.protocol->SendHexCommand(bad), device::SendResult::BadText) << bad;
+    EXPECT_EQ(rig.protocol->SendHexCommand(bad), pipeline::SendResult::BadText) << bad;
   }
   EXPECT_TRUE(rig.Sent().empty());
   EXPECT_TRUE(rig.view.monitor.empty());
@@ -479,7 +479,7 @@ TEST_F(ReplyTiming, ALateReplyWithinTwoSecondsIsDecodedByTheKindOfItsRequest) {
   rig.Settle();
   ASSERT_GE(rig.view.monitor.size(), 2u);
   EXPECT_EQ(rig.view.monitor[rig.view.monitor.size() - 2], "无应答");
-  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
+  EXPECT_EQ(rig.view.monitor.back(), pipeline::kNoAnswerHint);
   EXPECT_EQ(rig.protocol->OutstandingRequests(), 0u);
 }
 
@@ -560,7 +560,7 @@ TEST_P(AutoSendMimic, AOneRegisterReadIsSentOnlyWhenNoAutomaticFrameCanPassForIt
   EXPECT_EQ(rig.view.Text("RESDATA"), "");
   if (c.blocked) {
     EXPECT_EQ(rig.Sent().size(), sentBefore);
-    EXPECT_EQ(rig.view.monitor.back(), device::kAutoSendBlocksReadText);
+    EXPECT_EQ(rig.view.monitor.back(), pipeline::kAutoSendBlocksReadText);
     // The temperature is what either frame carries: its read still goes out.
     ASSERT_TRUE(rig.protocol->Press("Command8"));
     EXPECT_EQ(rig.Sent().size(), sentBefore + 1);
@@ -619,7 +619,8 @@ TEST_F(ReplyTiming, AReadPressedAfterNoAnswerWaitsForTheLateReplyAndGetsItsOwn) 
   ASSERT_TRUE(rig.time.RunUntil([&] { return CountOf(rig.view, "无应答") == 1; }, 2100));
   ASSERT_TRUE(rig.protocol->Press("Command20"));
   EXPECT_EQ(rig.Sent().size(), 1u);  // held back
-  EXPECT_EQ(rig.view.monitor.back(), std::string(device::kHeldLog) + "\r\n01 03 00 01 00 01 D5 CA");
+  EXPECT_EQ(rig.view.monitor.back(),
+            std::string(pipeline::kHeldLog) + "\r\n01 03 00 01 00 01 D5 CA");
   EXPECT_EQ(rig.protocol->OutstandingRequests(), 1u);
   rig.time.AdvanceBy(sentAt + 2500 - rig.time.Now());
   rig.ModuleSends(ReadReply("00 34"));  // 电阻值's reply, at last
@@ -651,8 +652,8 @@ TEST_F(ReplyTiming, WhatWaitsGoesOutInOrderOnceALateReplyCanNoLongerCome) {
   ASSERT_TRUE(rig.protocol->Press("Command20"));
   EXPECT_EQ(rig.Sent().size(), 2u);
   ASSERT_TRUE(rig.time.RunUntil([&] { return rig.Sent().size() == 4; }, 5000));
-  EXPECT_GE(rig.time.Now(), secondGivenUpAt + device::ReplyMatcher::kLateWaitMs);
-  EXPECT_LT(rig.time.Now(), secondGivenUpAt + device::ReplyMatcher::kLateWaitMs + 50);
+  EXPECT_GE(rig.time.Now(), secondGivenUpAt + pipeline::ReplyMatcher::kLateWaitMs);
+  EXPECT_LT(rig.time.Now(), secondGivenUpAt + pipeline::ReplyMatcher::kLateWaitMs + 50);
   EXPECT_EQ(rig.Sent()[2], "01 03 00 01 00 01 D5 CA");
   EXPECT_EQ(rig.Sent()[3], "02 03 00 01 00 01 D5 F9");
 }
@@ -687,7 +688,7 @@ TEST_F(ReplyTiming, AReadAnsweredByTwoDifferentFramesShowsNeither) {
     fresh.ModuleSends(ReadReply("00 07"));
     fresh.Settle();
     EXPECT_EQ(fresh.view.Text("fhGPRSaddr"), " ");
-    EXPECT_EQ(fresh.view.monitor.back(), device::kContradictedNote);
+    EXPECT_EQ(fresh.view.monitor.back(), pipeline::kContradictedNote);
     EXPECT_EQ(Received(fresh.view).size(), 2u);
     // Such a frame may be automatic sending: the next read of a setting is not sent.
     const std::size_t sent = fresh.Sent().size();
@@ -1052,7 +1053,7 @@ TEST(ResetConfirmation, AnEchoAloneNeverShowsTheBox) {
     rig.Settle();
     EXPECT_TRUE(rig.dialogs.Shown().empty());
     if (!readEchoed) {
-      EXPECT_NE(std::find(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(device::kUnsureCopyNote)),
+      EXPECT_NE(std::find(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(pipeline::kUnsureCopyNote)),
                 rig.view.monitor.end());
     }
   }
@@ -1132,17 +1133,20 @@ TEST(NoAnswerHint, FollowsEachBatchOfNoAnswerLines) {
   ASSERT_TRUE(rig.protocol->Press("Command8"));
   ASSERT_TRUE(rig.protocol->Press("Command41"));
   // Past the wait for their late replies too, so that the next read goes out at once.
-  rig.time.AdvanceBy(device::ReplyMatcher::kExpiryMs + device::ReplyMatcher::kLateWaitMs + 100);
-  EXPECT_EQ(rig.view.monitor.back(), device::kNoAnswerHint);
+  rig.time.AdvanceBy(pipeline::ReplyMatcher::kExpiryMs + pipeline::ReplyMatcher::kLateWaitMs + 100);
+  EXPECT_EQ(rig.view.monitor.back(), pipeline::kNoAnswerHint);
   EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), "无应答"), 2);
-  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 1);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), pipeline::kNoAnswerHint),
+            1);
   // An answered request gives no hint.
   rig.PressAndReply("Command41", ReadReply("00 34"));
-  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 1);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), pipeline::kNoAnswerHint),
+            1);
   EXPECT_EQ(rig.view.monitor.back().rfind("接收: ", 0), 0u);
   ASSERT_TRUE(rig.protocol->Press("Command8"));
   rig.time.AdvanceBy(3000);
-  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), device::kNoAnswerHint), 2);
+  EXPECT_EQ(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), pipeline::kNoAnswerHint),
+            2);
 }
 
 struct LimitCase {
@@ -1215,4 +1219,4 @@ TEST(LimitQuestion, NotAskedWhenThePortIsClosedOrTheStationIsBad) {
 }  // namespace hints
 
 }  // namespace
-}  // namespace devicetest
+}  // namespace pipelinetest
