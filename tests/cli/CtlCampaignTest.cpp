@@ -19,11 +19,9 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +31,7 @@
 #include "device/RegisterMap.h"
 #include "profile/Profile.h"
 #include "support/MisbehavingPeer.h"
+#include "support/SaveAudit.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
 
@@ -118,19 +117,10 @@ class CtlCampaign : public ::testing::TestWithParam<testsupport::Misbehaviour> {
     return cli::Run(args, env);
   }
 
-  // One save to a new file, and what it left checked against the module.
+  // One save to a new file, and what it left checked against the module (support/SaveAudit.h).
   void Save(int n) {
     const std::string path = "/campaign/save-" + std::to_string(n) + ".tw17";
-    std::map<std::uint16_t, std::uint16_t> holds;  // what the module holds as the run starts
-    std::map<std::uint16_t, std::uint64_t> asked;  // its answered reads of each, before the run
-    const auto note = [&](std::uint16_t address) {
-      holds[address] = peer->Holds(address);
-      asked[address] = peer->ReadsAnswered(address);
-    };
-    note(device::registers::kHardwareId);
-    for (const auto& r : device::kRegisters) {
-      if (profile::IsProfileSetting(r)) note(r.address);
-    }
+    const testsupport::SaveAudit audit(*peer);
     const int status = Run({"save", path});
     ++t.saves;
     const bool written = env.files.count(path) != 0;
@@ -144,66 +134,19 @@ class CtlCampaign : public ::testing::TestWithParam<testsupport::Misbehaviour> {
       return;
     }
     // A file written is a profile offered as the module's, whatever the run's status said.
-    const std::string& text = env.files[path];
-    bool bad = false;
-    const auto fault = [&](const std::string& what) {
-      bad = true;
-      t.notes.push_back(path + ": " + what);
-    };
-    std::map<std::uint16_t, std::uint16_t> saved;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line.starts_with("# TW17 profile saved by")) {
-        const auto at = line.find("hardware ID ");
-        if (at == std::string::npos) continue;
-        saved[device::registers::kHardwareId] =
-            static_cast<std::uint16_t>(std::stoul(line.substr(at + 12)));
-        continue;
-      }
-      // "# NAME: the module holds TEXT (0xHHHH)...": a setting no profile line writes back.
-      if (line.starts_with("# ")) {
-        const auto colon = line.find(": the module holds ");
-        const auto hex = line.find("(0x");
-        if (colon == std::string::npos || hex == std::string::npos) continue;
-        const device::Register* r = device::FindRegister(line.substr(2, colon - 2));
-        if (r == nullptr) continue;
-        if (saved.count(r->address)) fault(std::string(r->name) + " twice");
-        saved[r->address] = static_cast<std::uint16_t>(std::stoul(line.substr(hex + 3, 4), nullptr, 16));
-      }
+    const testsupport::SavedFileCheck check = audit.Check(env.files[path], path, SavedRegisters());
+    t.saveWrong += check.wrongValues;
+    if (check.Bad()) ++t.saveFalse;
+    t.notes.insert(t.notes.end(), check.faults.begin(), check.faults.end());
+  }
+
+  // What a save must write: every profile setting, and the hardware ID in its header.
+  static std::vector<std::uint16_t> SavedRegisters() {
+    std::vector<std::uint16_t> required{device::registers::kHardwareId};
+    for (const auto& r : device::kRegisters) {
+      if (profile::IsProfileSetting(r)) required.push_back(r.address);
     }
-    // The NAME=VALUE lines as apply takes them.
-    std::vector<std::string> errors;
-    const auto entries = profile::ParseProfile(text, path, errors);
-    if (!entries) {
-      fault("not a profile: " + (errors.empty() ? std::string() : errors.front()));
-      ++t.saveFalse;
-      return;
-    }
-    for (const auto& e : *entries) {
-      if (saved.count(e.reg->address)) fault(std::string(e.reg->name) + " twice");
-      saved[e.reg->address] = e.raw;
-    }
-    for (const auto& [address, raw] : holds) {
-      const auto it = saved.find(address);
-      const std::string name(device::FindRegisterAt(address)->name);
-      if (it == saved.end()) {
-        fault(name + " missing");
-        continue;
-      }
-      if (it->second != raw) {
-        ++t.saveWrong;
-        char what[96];
-        std::snprintf(what, sizeof what, "%s 0x%04X, the module holds 0x%04X", name.c_str(),
-                      it->second, raw);
-        fault(what);
-      }
-      // A value never answered in this run is not its reply, even where it happens to be right.
-      if (peer->ReadsAnswered(address) == asked[address]) {
-        fault(name + " saved, its read never answered in this run");
-      }
-    }
-    if (bad) ++t.saveFalse;
+    return required;
   }
 
   // A log run of kSamplesPerLog samples, each row checked as it is appended.
