@@ -8,23 +8,48 @@
 //                   "复位成功" shows for a reset the module never heard
 // Both must be 0. In the automatic-sending scenario the reads are pressed first while the
 // module sends (the window then sends none but the temperature's), then after 关闭自动发送.
+//
+// Then the whole window (frmMain behind the fake front end) over the same far end: its own
+// 保存配置… (window/ProfileSave.h, which reads with 全部读取), each to a new file and each with
+// the settings moved on (MisbehavingPeer::ShiftSettings), and between the saves 实时温度's read
+// pressed as a poller presses it, three samples a save. Counted as tw17ctl's saves are counted
+// (support/SaveAudit.h):
+//   wrong value     a value in a saved file that is not what the module holds; a sample whose
+//                   实时温度 the module did not send in answer to its poll (nor, while it
+//                   sends on its own, in an automatic frame meanwhile): the temperature varies
+//   false success   a file written, or "配置已保存到" shown, while a value in it is wrong, a
+//                   setting is missing or the module answered no read of it in that save;
+//                   "配置已保存到" with no file; a sample shown though the module answered no
+//                   read of the temperature for it (and sent no automatic frame meanwhile)
+// Both must be 0; a failed poll leaves 实时温度 empty, a gap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "FakeWindow.h"
 #include "PipelineRig.h"
 #include "device/RegisterMap.h"
 #include "pipeline/CommandTables.h"
 #include "pipeline/Decode.h"
 #include "pipeline/Protocol.h"
 #include "serial/cComm.h"
+#include "support/AppFakes.h"
 #include "support/MisbehavingPeer.h"
+#include "support/SaveAudit.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
+#include "window/Menus.h"
+#include "window/ProfileSave.h"
+#include "window/frmMain.h"
 
 namespace faults {
 namespace {
@@ -202,6 +227,216 @@ TEST(WindowCampaignBeyondTheWait, RepliesLaterThanTheWindowWaitsGiveNoWrongValue
     // The replies came, and were told as late.
     EXPECT_GT(std::count(rig.view.monitor.begin(), rig.view.monitor.end(), std::string(pipeline::kLateNote)),
               100);
+  }
+}
+
+namespace fs = std::filesystem;
+
+// The whole window on the misbehaving far end: frmMain behind the fake front end, its port
+// opened from the panel as a user opens it.
+class WholeWindowRig {
+ public:
+  WholeWindowRig(const testsupport::Misbehaviour& how, std::uint32_t seed)
+      : peer(time, (library.AddPort(1), library), 1, how, seed) {
+    window = std::make_unique<windowtest::FakeWindow>(window::frmMainSeams{
+        .library = library,
+        .clock = time,
+        .makeTimer = [this] { return std::make_unique<testsupport::VirtualTimer>(time); },
+        .dialogs = dialogs,
+        .settings = store,
+        .pump = pump,
+        .appName = "tw17",
+        .fileChooser = &chooser,
+        .localClock = &localClock,
+    });
+    window->ShowWindow();
+    window->SetText("Slaveaddr", "1");
+    EXPECT_TRUE(window->SetListIndex("ComboPort", 0));
+    EXPECT_TRUE(window->SelectListText("Combt", "9600"));
+    window->Click("cmdOpenPort");
+    EXPECT_TRUE(window->oComm()->PortOpen());
+  }
+  window::frmMain& Model() { return window->Model(); }
+  bool Saving() { return Model().ProfileSave()->Running() || Model().ReadAll()->Running(); }
+  // Clicks and waits until the request is answered or given up and taken.
+  void ClickAndWait(std::string_view button) {
+    window->Click(button);
+    ASSERT_TRUE(time.RunUntil(
+        [&] { return Model().Protocol()->OutstandingRequests() == 0 && !Model().Timer1().Enabled(); },
+        8000));
+  }
+  std::string LastMonitorLine() {
+    std::string text = window->Text("txtMonitor");
+    while (text.ends_with("\r\n")) text.resize(text.size() - 2);
+    const auto start = text.rfind("\r\n");
+    return start == std::string::npos ? text : text.substr(start + 2);
+  }
+
+  testsupport::VirtualTime time{0xFFFF0000u};
+  testsupport::SimSerialLibrary library{time};
+  MisbehavingPeer peer;
+  apptest::RecordingDialogs dialogs;
+  apptest::MemoryStore store;
+  testsupport::VirtualPump pump{time};
+  testsupport::VirtualLocalClock localClock{time};
+  apptest::ScriptedFileChooser chooser;
+  std::unique_ptr<windowtest::FakeWindow> window;  // last: destroyed first
+};
+
+// A folder of this run's own: other runs of the suite may share the machine's temporary folder.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path = fs::temp_directory_path() /
+           ("tw17-window-campaign-" + std::to_string(std::random_device{}()) + "-" + std::to_string(stamp));
+    fs::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+struct SaveTally {
+  int saves = 0, savesDone = 0, filesOfFailedSaves = 0, wrong = 0, falseSuccess = 0;
+  int samples = 0, samplesShown = 0, samplesOfAutoFrames = 0, sampleWrong = 0, sampleFalse = 0;
+  std::vector<std::string> notes;  // what went wrong, for the failure message
+};
+
+const pipeline::ReadCommand& TemperatureRead() {
+  const auto* row = std::find_if(std::begin(pipeline::kReadCommands), std::end(pipeline::kReadCommands),
+                                 [](const pipeline::ReadCommand& c) { return c.target == "TC"; });
+  return *row;
+}
+
+std::vector<std::uint16_t> WindowSaveRegisters() {
+  std::vector<std::uint16_t> required;
+  for (const device::Register* r : window::ProfileSave::Settings()) required.push_back(r->address);
+  return required;
+}
+
+// One 保存配置… to a new file, from the menu, and what it left checked against the module.
+void SaveOnce(WholeWindowRig& rig, const fs::path& folder, SaveTally& t) {
+  const fs::path path = folder / ("save-" + std::to_string(t.saves) + ".txt");
+  const testsupport::SaveAudit audit(rig.peer);
+  rig.chooser.answer = path.string();
+  rig.Model().Command(window::MenuCommand::SaveProfile);
+  ASSERT_TRUE(rig.time.RunUntil([&] { return !rig.Saving(); }, 120000));
+  ++t.saves;
+  const std::string outcome = rig.LastMonitorLine();
+  const bool reported = outcome.starts_with(window::kProfileSavedText);
+  if (!reported && !outcome.starts_with(window::kProfileSaveFailedText)) {
+    t.notes.push_back(path.string() + ": the save ended with \"" + outcome + "\"");
+  }
+  const bool written = fs::exists(path);
+  if (reported && written) ++t.savesDone;
+  if (!reported && written) ++t.filesOfFailedSaves;
+  if (!written) {
+    if (reported) {
+      ++t.falseSuccess;
+      t.notes.push_back(path.string() + ": " + outcome + ", nothing written");
+    }
+    return;
+  }
+  // A file written is a profile offered as the module's, whatever the monitor said.
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  static const std::vector<std::uint16_t> required = WindowSaveRegisters();
+  const testsupport::SavedFileCheck check = audit.Check(text, path.string(), required);
+  t.wrong += check.wrongValues;
+  if (check.Bad()) ++t.falseSuccess;
+  t.notes.insert(t.notes.end(), check.faults.begin(), check.faults.end());
+}
+
+// One press of 实时温度's read as a poller presses it; its point, or a gap. The temperature
+// varies (MisbehavingPeer::VaryTemperature), so a point is known by its value.
+void SampleOnce(WholeWindowRig& rig, SaveTally& t) {
+  const std::size_t sentBefore = rig.peer.TemperaturesSent().size();
+  const std::uint64_t asked = rig.peer.ReadsAnswered(device::registers::kTemperature);
+  rig.ClickAndWait(TemperatureRead().button);
+  ++t.samples;
+  const std::string shown = rig.window->Text(TemperatureRead().target);
+  if (shown.empty()) return;  // the poll failed: a gap
+  // What the module sent meanwhile: its answers to this poll, and automatic frames.
+  bool ownReply = false;
+  bool automatic = false;
+  const auto& sent = rig.peer.TemperaturesSent();
+  for (std::size_t i = sentBefore; i < sent.size(); ++i) {
+    if (ShownFor(TemperatureRead(), MisbehavingPeer::ReplyCarrying(sent[i].value)) != shown) continue;
+    (sent[i].automatic ? automatic : ownReply) = true;
+  }
+  if (ownReply || automatic) {
+    ++t.samplesShown;
+    if (!ownReply) ++t.samplesOfAutoFrames;
+  } else {
+    ++t.sampleWrong;
+    t.notes.push_back("实时温度 shows " + shown + ", which the module did not send for its poll");
+  }
+  if (rig.peer.ReadsAnswered(device::registers::kTemperature) == asked && !automatic) {
+    ++t.sampleFalse;
+    t.notes.push_back("实时温度 shows " + shown + ", its read never answered");
+  }
+}
+
+void RunSavesAndSamples(WholeWindowRig& rig, std::mt19937& rng, const fs::path& folder, int saves,
+                        SaveTally& t) {
+  for (int i = 0; i < saves; ++i) {
+    // Each save finds other settings than the one before: a value it kept from before, or a late
+    // reply of the save before taken for its own, is a wrong value. A step of 0x100 never gives
+    // one register another's value.
+    rig.peer.ShiftSettings(0x100);
+    SaveOnce(rig, folder, t);
+    rig.time.AdvanceBy(rng() % 500);
+    for (int k = 0; k < 3; ++k) {
+      SampleOnce(rig, t);
+      rig.time.AdvanceBy(rng() % 500);
+    }
+  }
+}
+
+TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalseSuccess) {
+  const testsupport::Misbehaviour& how = GetParam();
+  const ScratchFolder folder;
+  WholeWindowRig rig(how, 20261231);
+  rig.peer.VaryTemperature();
+  std::mt19937 rng(7);
+  rig.time.AdvanceBy(500);
+  SaveTally t;
+  RunSavesAndSamples(rig, rng, folder.path, 100, t);
+  if (how.autoSendMs > 0) {
+    // No save can read the settings while the module sends; switched off, as the box asks.
+    for (int i = 0; i < 20 && rig.peer.AutoSending(); ++i) rig.ClickAndWait("Command22");
+    ASSERT_FALSE(rig.peer.AutoSending());
+    rig.time.AdvanceBy(500);
+    RunSavesAndSamples(rig, rng, folder.path, 100, t);
+  }
+  std::printf("window saves and samples %s%s: %d saves, %d done (%d files of failed saves), %d "
+              "wrong values, %d false successes; %d samples, %d shown (%d from automatic frames), "
+              "%d wrong values, %d false successes\n",
+              how.name, how.halfDuplex ? " (half duplex)" : "", t.saves, t.savesDone,
+              t.filesOfFailedSaves, t.wrong, t.falseSuccess, t.samples, t.samplesShown,
+              t.samplesOfAutoFrames, t.sampleWrong, t.sampleFalse);
+  RecordProperty("saves", t.saves);
+  RecordProperty("saves_done", t.savesDone);
+  RecordProperty("samples", t.samples);
+  RecordProperty("samples_shown", t.samplesShown);
+  std::string notes;
+  for (std::size_t i = 0; i < t.notes.size() && i < 10; ++i) notes += t.notes[i] + "\n";
+  EXPECT_TRUE(t.notes.empty()) << notes;
+  EXPECT_EQ(t.wrong, 0) << notes;
+  EXPECT_EQ(t.falseSuccess, 0) << notes;
+  EXPECT_EQ(t.sampleWrong, 0) << notes;
+  EXPECT_EQ(t.sampleFalse, 0) << notes;
+  // The campaign reached the files and the samples at all, except where nothing can answer.
+  if (how.echoNoModule) {
+    EXPECT_EQ(t.savesDone + t.filesOfFailedSaves + t.samplesShown, 0);
+  } else {
+    // A save needs an answer to each of its reads, and 全部读取 asks each once: on the noisy
+    // line few saves get them all.
+    EXPECT_GT(t.savesDone, how.noise ? 0 : t.saves / 4);
+    EXPECT_GT(t.samplesShown, t.samples / 4);
   }
 }
 

@@ -35,8 +35,9 @@ std::vector<Misbehaviour> CampaignScenarios() {
   return all;
 }
 
-codec::Bytes MisbehavingPeer::ReplyOf(std::uint16_t address) {
-  const std::uint16_t value = ValueOf(address);
+codec::Bytes MisbehavingPeer::ReplyOf(std::uint16_t address) { return ReplyCarrying(ValueOf(address)); }
+
+codec::Bytes MisbehavingPeer::ReplyCarrying(std::uint16_t value) {
   return WithCrc({kStation, 0x03, 0x02, static_cast<std::uint8_t>(value >> 8),
                   static_cast<std::uint8_t>(value & 0xFF)});
 }
@@ -65,7 +66,8 @@ MisbehavingPeer::~MisbehavingPeer() { library_.Detach(port_); }
 std::uint16_t MisbehavingPeer::Holds(std::uint16_t address) const {
   if (address == kAutoSendRegister) return autoOn_ ? 1 : 0;
   if (address == kAutoIntervalRegister) return autoTenths_;
-  return ValueOf(address);
+  if (address == 0) return temperature_;  // also in automatic frames
+  return static_cast<std::uint16_t>(ValueOf(address) + shift_);
 }
 
 void MisbehavingPeer::Put(std::uint64_t startMs, const codec::Bytes& frame) {
@@ -92,7 +94,7 @@ void MisbehavingPeer::OnRequest(const codec::Bytes& bytes) {
   if (bytes[1] == 0x03 && word >= 1 && word <= 125) {
     answer = {kStation, 0x03, static_cast<std::uint8_t>(2 * word)};
     for (std::uint16_t r = address; r < address + word; ++r) {
-      const std::uint16_t value = Holds(r);
+      const std::uint16_t value = r == 0 ? SendTemperature(false) : Holds(r);
       ++readsAnswered_[r];
       answer.push_back(static_cast<std::uint8_t>(value >> 8));
       answer.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -119,12 +121,17 @@ void MisbehavingPeer::ScheduleAuto(std::uint64_t atMs) {
     if (!alive.lock()) return;
     if (autoOn_) {
       ++autoFrames_;
-      const std::uint16_t value = ValueOf(0);
-      Put(time_.Now(), WithCrc({kStation, 0x03, 0x02, static_cast<std::uint8_t>(value >> 8),
-                                static_cast<std::uint8_t>(value & 0xFF)}));
+      Put(time_.Now(), ReplyCarrying(SendTemperature(true)));
     }
     ScheduleAuto(atMs + how_.autoSendMs);
   });
+}
+
+std::uint16_t MisbehavingPeer::SendTemperature(bool automatic) {
+  if (!varyTemperature_) return temperature_;
+  temperature_ = static_cast<std::uint16_t>(0x0800 + (temperature_ + 1) % 0x0400);
+  temperaturesSent_.push_back({temperature_, automatic});
+  return temperature_;
 }
 
 void MisbehavingPeer::ScheduleNoise(std::uint64_t atMs) {

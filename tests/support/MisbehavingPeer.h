@@ -57,12 +57,30 @@ class MisbehavingPeer {
   MisbehavingPeer(const MisbehavingPeer&) = delete;
   MisbehavingPeer& operator=(const MisbehavingPeer&) = delete;
 
-  // What register address reads while automatic sending is off.
+  // What register address reads while automatic sending is off (and before ShiftSettings).
   static std::uint16_t ValueOf(std::uint16_t address) {
     return static_cast<std::uint16_t>(0x1000 + address);
   }
   // The module's answer to a read of one register at address, as the tool must take it.
   static codec::Bytes ReplyOf(std::uint16_t address);
+  // A one-register answer carrying value.
+  static codec::Bytes ReplyCarrying(std::uint16_t value);
+
+  // Moves what every register but the temperature and automatic sending's two reads on by
+  // step, as if someone had changed the settings: a value kept from an earlier read, or a late
+  // reply to one, no longer matches.
+  void ShiftSettings(std::uint16_t step) { shift_ = static_cast<std::uint16_t>(shift_ + step); }
+
+  // From now on the temperature moves on with each answer and automatic frame that carries it
+  // (0x0800 to 0x0BFF, which no other register reads while ShiftSettings has moved them on by
+  // less than 0xE800), so that a sample can be told from the one before.
+  void VaryTemperature() { varyTemperature_ = true; }
+  struct TemperatureSent {
+    std::uint16_t value = 0;
+    bool automatic = false;  // in an automatic frame, not in an answer
+  };
+  // Each temperature sent while it varies, in order.
+  const std::vector<TemperatureSent>& TemperaturesSent() const { return temperaturesSent_; }
 
   bool AutoSending() const { return autoOn_; }
   // What a read of address gives now (automatic sending's two registers as they stand).
@@ -81,6 +99,7 @@ class MisbehavingPeer {
   void Put(std::uint64_t startMs, const codec::Bytes& frame);
   void ScheduleAuto(std::uint64_t atMs);
   void ScheduleNoise(std::uint64_t atMs);
+  std::uint16_t SendTemperature(bool automatic);
 
   VirtualTime& time_;
   SimSerialLibrary& library_;
@@ -90,6 +109,10 @@ class MisbehavingPeer {
   std::mt19937 rng_;
   bool autoOn_;
   std::uint16_t autoTenths_ = 1;
+  std::uint16_t shift_ = 0;
+  bool varyTemperature_ = false;
+  std::uint16_t temperature_ = ValueOf(0);
+  std::vector<TemperatureSent> temperaturesSent_;
   std::uint64_t answered_ = 0;
   std::map<std::uint16_t, std::uint64_t> readsAnswered_;
   std::uint64_t autoFrames_ = 0;
