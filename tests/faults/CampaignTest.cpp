@@ -401,6 +401,8 @@ TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalse
   const ScratchFolder folder;
   WholeWindowRig rig(how, 20261231);
   rig.peer.VaryTemperature();
+  int taken = 0;  // answers the window took, of those the far end sent
+  const auto counting = rig.Model().Protocol()->Answered.Subscribe([&](const pipeline::Answer&) { ++taken; });
   std::mt19937 rng(7);
   rig.time.AdvanceBy(500);
   SaveTally t;
@@ -414,10 +416,11 @@ TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalse
   }
   std::printf("window saves and samples %s%s: %d saves, %d done (%d files of failed saves), %d "
               "wrong values, %d false successes; %d samples, %d shown (%d from automatic frames), "
-              "%d wrong values, %d false successes\n",
+              "%d wrong values, %d false successes; %llu answers sent, %d taken\n",
               how.name, how.halfDuplex ? " (half duplex)" : "", t.saves, t.savesDone,
               t.filesOfFailedSaves, t.wrong, t.falseSuccess, t.samples, t.samplesShown,
-              t.samplesOfAutoFrames, t.sampleWrong, t.sampleFalse);
+              t.samplesOfAutoFrames, t.sampleWrong, t.sampleFalse,
+              static_cast<unsigned long long>(rig.peer.Answered()), taken);
   RecordProperty("saves", t.saves);
   RecordProperty("saves_done", t.savesDone);
   RecordProperty("samples", t.samples);
