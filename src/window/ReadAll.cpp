@@ -40,6 +40,12 @@ void ReadAll::Start() {
   running_ = true;
   next_ = 0;
   view_.AppendMonitor(std::string(kReadAllStartText) + std::to_string(buttons_.size()) + " 项");
+  // A request already out (a button's read, the curve's poll) is answered first: the same read
+  // beside it could take its answer's second copy for its own.
+  if (protocol_.OutstandingRequests() != 0) {
+    timer_->SetEnabled(true);
+    return;
+  }
   PressNext();
 }
 

@@ -2,7 +2,8 @@
 // window's reading order (window::TabOrder), through the window's own pipeline, so each value
 // lands in its field as that button's read puts it and with the pipeline's own timing: the next
 // button is pressed once the request before it has been answered and taken, or dropped as
-// unanswered ("无应答" after ReplyMatcher::kExpiryMs), looked at every kPollMs.
+// unanswered ("无应答" after ReplyMatcher::kExpiryMs), looked at every kPollMs. The first waits
+// so too for a request that was out before the start (a button's read, the curve's poll).
 //
 // Progress goes to the monitor box: "全部读取: 开始, 14 项" at the start, each button's request
 // and reply as a single read logs them, and at the end "全部读取完成: 14 项" or, when stopped

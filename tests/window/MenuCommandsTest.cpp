@@ -1,13 +1,16 @@
 // The window's menu commands on the model, on virtual time against simulated modules: 全部读取
-// (order, one request at a time with the pipeline's timing, each value as its own read shows
-// it, Esc, a closed or lost port, a silent line), 查找模块… (the port, rate and station found,
+// (order, one request at a time with the pipeline's timing, a request already out answered
+// before the first, each value as its own read shows it, Esc, a closed or lost port, a silent
+// line), 查找模块… (the port, rate and station found,
 // or nothing) and 关于 (version, settings, every key and entry).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "ModelFixture.h"
 #include "sim/Tw17Model.h"
+#include "support/MisbehavingPeer.h"
 #include "support/ModuleAtStart.h"
 #include "support/SimModulePeer.h"
 #include "version/Version.h"
@@ -98,6 +101,42 @@ TEST_F(MenuCommandsTest, ReadAllFillsEveryFieldAsItsOwnReadDoesOneRequestAtATime
     }
   }
   EXPECT_EQ(window->At("autosenden").colour, 0u);  // auto-send off: black
+}
+
+// A read still out when 全部读取 starts is answered before its first press goes out: on a
+// module that answers twice, that press (the same read, the temperature's) would take the
+// other's second copy for its own answer, and its own two answers would then come unasked, as
+// automatic sending does, so that the reads after it were withheld.
+TEST_F(MenuCommandsTest, ReadAllWaitsForARequestAlreadyOutBeforeItsFirstPress) {
+  library.AddPort(1);
+  testsupport::MisbehavingPeer twice(time, library, 1, {.name = "twice", .twice = true}, 1);
+  twice.VaryTemperature();  // each answer's temperature its own
+  StartOpen();
+  const std::string_view first = window::ReadAll::Buttons().front();
+  ASSERT_EQ(first, "Command8");  // 实时温度's read
+  window->Click(first);
+  ASSERT_EQ(window->Protocol()->OutstandingRequests(), 1u);
+  window->Model().Command(MenuCommand::ReadAll);
+  ASSERT_TRUE(ReadAllRunning());
+  std::size_t mostOutstanding = 0;
+  ASSERT_TRUE(time.RunUntil(
+      [&] {
+        mostOutstanding = std::max(mostOutstanding, window->Protocol()->OutstandingRequests());
+        return !ReadAllRunning();
+      },
+      30000));
+  EXPECT_EQ(mostOutstanding, 1u);
+  EXPECT_TRUE(Monitor().ends_with("全部读取完成: 14 项\r\n")) << Monitor();
+  EXPECT_EQ(Count(Monitor(), "自动发送可能已开启"), 0) << Monitor();
+  EXPECT_EQ(Count(Monitor(), "无应答"), 0);
+  // 实时温度 shows the answer to 全部读取's own read of it, the second temperature sent.
+  ASSERT_EQ(twice.TemperaturesSent().size(), 2u);
+  const std::uint16_t own = twice.TemperaturesSent()[1].value;
+  EXPECT_EQ(std::lround(std::strtod(window->Text("TC").c_str(), nullptr) * 10), own)
+      << window->Text("TC");
+  // Every request answered once, its copy told as such.
+  EXPECT_EQ(twice.Answered(), 15u);
+  EXPECT_EQ(Count(Monitor(), "重复的应答"), 15);
 }
 
 TEST_F(MenuCommandsTest, EscStopsReadAllAndNothingMoreIsSent) {
