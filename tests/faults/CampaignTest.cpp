@@ -11,17 +11,18 @@
 //
 // Then the whole window (frmMain behind the fake front end) over the same far end: its own
 // 保存配置… (window/ProfileSave.h, which reads with 全部读取), each to a new file and each with
-// the settings moved on (MisbehavingPeer::ShiftSettings), and between the saves 实时温度's read
-// pressed as a poller presses it, three samples a save. Counted as tw17ctl's saves are counted
-// (support/SaveAudit.h):
-//   wrong value     a value in a saved file that is not what the module holds; a sample whose
-//                   实时温度 the module did not send in answer to its poll (nor, while it
-//                   sends on its own, in an automatic frame meanwhile): the temperature varies
+// the settings moved on (MisbehavingPeer::ShiftSettings), while the 温度曲线 window is open and
+// polls 实时温度 every second between them (window/curve/TemperatureCurve.h); the far end's
+// temperature moves on with every answer and automatic frame. Counted, the saves as tw17ctl's
+// are (support/SaveAudit.h):
+//   wrong value     a value in a saved file that is not what the module holds; a point of the
+//                   curve that the module did not send after the point before and the last gap
+//                   (in answer to a read, or while it sends on its own in an automatic frame)
 //   false success   a file written, or "配置已保存到" shown, while a value in it is wrong, a
 //                   setting is missing or the module answered no read of it in that save;
-//                   "配置已保存到" with no file; a sample shown though the module answered no
-//                   read of the temperature for it (and sent no automatic frame meanwhile)
-// Both must be 0; a failed poll leaves 实时温度 empty, a gap.
+//                   "配置已保存到" with no file; a point plotted with nothing from the module
+//                   since the sample before
+// Both must be 0; a poll that fails is a gap in the curve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@
 #include "support/VirtualTime.h"
 #include "window/Menus.h"
 #include "window/ProfileSave.h"
+#include "window/curve/Plot.h"
+#include "window/curve/TemperatureCurve.h"
 #include "window/frmMain.h"
 
 namespace faults {
@@ -248,6 +252,7 @@ class WholeWindowRig {
         .appName = "tw17",
         .fileChooser = &chooser,
         .localClock = &localClock,
+        .wallClock = &wallClock,
     });
     window->ShowWindow();
     window->SetText("Slaveaddr", "1");
@@ -279,6 +284,7 @@ class WholeWindowRig {
   apptest::MemoryStore store;
   testsupport::VirtualPump pump{time};
   testsupport::VirtualLocalClock localClock{time};
+  testsupport::VirtualWallClock wallClock{time};
   apptest::ScriptedFileChooser chooser;
   std::unique_ptr<windowtest::FakeWindow> window;  // last: destroyed first
 };
@@ -301,15 +307,9 @@ class ScratchFolder {
 
 struct SaveTally {
   int saves = 0, savesDone = 0, filesOfFailedSaves = 0, wrong = 0, falseSuccess = 0;
-  int samples = 0, samplesShown = 0, samplesOfAutoFrames = 0, sampleWrong = 0, sampleFalse = 0;
+  int points = 0, pointsOfAutoFrames = 0, gaps = 0, pointWrong = 0, pointFalse = 0;
   std::vector<std::string> notes;  // what went wrong, for the failure message
 };
-
-const pipeline::ReadCommand& TemperatureRead() {
-  const auto* row = std::find_if(std::begin(pipeline::kReadCommands), std::end(pipeline::kReadCommands),
-                                 [](const pipeline::ReadCommand& c) { return c.target == "TC"; });
-  return *row;
-}
 
 std::vector<std::uint16_t> WindowSaveRegisters() {
   std::vector<std::uint16_t> required;
@@ -350,35 +350,75 @@ void SaveOnce(WholeWindowRig& rig, const fs::path& folder, SaveTally& t) {
   t.notes.insert(t.notes.end(), check.faults.begin(), check.faults.end());
 }
 
-// One press of 实时温度's read as a poller presses it; its point, or a gap. The temperature
-// varies (MisbehavingPeer::VaryTemperature), so a point is known by its value.
-void SampleOnce(WholeWindowRig& rig, SaveTally& t) {
-  const std::size_t sentBefore = rig.peer.TemperaturesSent().size();
-  const std::uint64_t asked = rig.peer.ReadsAnswered(device::registers::kTemperature);
-  rig.ClickAndWait(TemperatureRead().button);
-  ++t.samples;
-  const std::string shown = rig.window->Text(TemperatureRead().target);
-  if (shown.empty()) return;  // the poll failed: a gap
-  // What the module sent meanwhile: its answers to this poll, and automatic frames.
-  bool ownReply = false;
-  bool automatic = false;
-  const auto& sent = rig.peer.TemperaturesSent();
-  for (std::size_t i = sentBefore; i < sent.size(); ++i) {
-    if (ShownFor(TemperatureRead(), MisbehavingPeer::ReplyCarrying(sent[i].value)) != shown) continue;
-    (sent[i].automatic ? automatic : ownReply) = true;
+// The 温度曲线 window, open, its samples checked one by one as it takes them (it redraws at
+// each). The far end's temperature varies (MisbehavingPeer::VaryTemperature), so a point is
+// known by its value: it must be a temperature the module sent, in answer to a read or in an
+// automatic frame, after the one the point before took and after the last gap (a poll that
+// failed: what came for it later is no answer to the next); each taken by one point at most.
+class CheckedCurve final : public window::curve::CurveView {
+ public:
+  CheckedCurve(WholeWindowRig& rig, SaveTally& t) : rig_(rig), t_(t) {
+    asked_ = rig_.peer.ReadsAnswered(device::registers::kTemperature);
+    autoFrames_ = rig_.peer.AutoFrames();
+    rig_.Model().Curve()->Attach(this);
   }
-  if (ownReply || automatic) {
-    ++t.samplesShown;
-    if (!ownReply) ++t.samplesOfAutoFrames;
-  } else {
-    ++t.sampleWrong;
-    t.notes.push_back("实时温度 shows " + shown + ", which the module did not send for its poll");
+  ~CheckedCurve() override { rig_.Model().Curve()->Attach(nullptr); }
+  void Redraw() override { CheckNew(); }
+  std::optional<std::string> EncodePicture(std::string& why) override {
+    why = "not drawn here";
+    return std::nullopt;
   }
-  if (rig.peer.ReadsAnswered(device::registers::kTemperature) == asked && !automatic) {
-    ++t.sampleFalse;
-    t.notes.push_back("实时温度 shows " + shown + ", its read never answered");
+
+ private:
+  void CheckNew() {
+    using window::curve::SampleKind;
+    const auto samples = rig_.Model().Curve()->Temperature().Samples();
+    const auto& sent = rig_.peer.TemperaturesSent();
+    for (; checked_ < samples.size(); ++checked_) {
+      const window::curve::Sample& sample = samples[checked_];
+      if (sample.kind == SampleKind::NoValue) {
+        ++t_.gaps;
+        from_ = sent.size();
+      } else if (sample.kind == SampleKind::SensorError) {
+        ++t_.pointWrong;  // the far end never sends the error marker
+        t_.notes.push_back("温度曲线 plots the error marker");
+      } else {
+        Point(sample, sent);
+      }
+      asked_ = rig_.peer.ReadsAnswered(device::registers::kTemperature);
+      autoFrames_ = rig_.peer.AutoFrames();
+    }
   }
-}
+  void Point(const window::curve::Sample& sample,
+             const std::vector<MisbehavingPeer::TemperatureSent>& sent) {
+    ++t_.points;
+    std::size_t i = from_;
+    while (i < sent.size() && static_cast<std::int16_t>(sent[i].value) != sample.tenths) ++i;
+    if (i < sent.size()) {
+      if (sent[i].automatic) ++t_.pointsOfAutoFrames;
+      from_ = i + 1;
+      return;
+    }
+    ++t_.pointWrong;
+    t_.notes.push_back("温度曲线 plots " + std::to_string(sample.tenths) +
+                       " tenths, which the module did not send for it");
+    // Plotted with nothing at all from the module since the sample before.
+    if (rig_.peer.ReadsAnswered(device::registers::kTemperature) == asked_ &&
+        rig_.peer.AutoFrames() == autoFrames_) {
+      ++t_.pointFalse;
+    }
+  }
+
+  WholeWindowRig& rig_;
+  SaveTally& t_;
+  std::size_t checked_ = 0;
+  std::size_t from_ = 0;  // the first temperature sent that a point may still take
+  std::uint64_t asked_ = 0;
+  std::uint64_t autoFrames_ = 0;
+};
+
+// How the monitor box logs a read of the temperature going out.
+constexpr const char* kTemperatureReadSent = "发送: \r\n01 03 00 00 00 01 84 0A\r\n";
 
 void RunSavesAndSamples(WholeWindowRig& rig, std::mt19937& rng, const fs::path& folder, int saves,
                         SaveTally& t) {
@@ -388,15 +428,12 @@ void RunSavesAndSamples(WholeWindowRig& rig, std::mt19937& rng, const fs::path& 
     // one register another's value.
     rig.peer.ShiftSettings(0x100);
     SaveOnce(rig, folder, t);
-    rig.time.AdvanceBy(rng() % 500);
-    for (int k = 0; k < 3; ++k) {
-      SampleOnce(rig, t);
-      rig.time.AdvanceBy(rng() % 500);
-    }
+    // The curve polls on between the saves (every second), and its polls wait while one runs.
+    rig.time.AdvanceBy(3000 + rng() % 500);
   }
 }
 
-TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalseSuccess) {
+TEST_P(WindowCampaign, SavesAndCurveOfTheWholeWindowGiveNoWrongValueAndNoFalseSuccess) {
   const testsupport::Misbehaviour& how = GetParam();
   const ScratchFolder folder;
   WholeWindowRig rig(how, 20261231);
@@ -406,6 +443,7 @@ TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalse
   std::mt19937 rng(7);
   rig.time.AdvanceBy(500);
   SaveTally t;
+  const CheckedCurve curve(rig, t);
   RunSavesAndSamples(rig, rng, folder.path, 100, t);
   if (how.autoSendMs > 0) {
     // No save can read the settings while the module sends; switched off, as the box asks.
@@ -414,32 +452,41 @@ TEST_P(WindowCampaign, SavesAndSamplesOfTheWholeWindowGiveNoWrongValueAndNoFalse
     rig.time.AdvanceBy(500);
     RunSavesAndSamples(rig, rng, folder.path, 100, t);
   }
-  std::printf("window saves and samples %s%s: %d saves, %d done (%d files of failed saves), %d "
-              "wrong values, %d false successes; %d samples, %d shown (%d from automatic frames), "
-              "%d wrong values, %d false successes; %llu answers sent, %d taken\n",
+  // The reads of the temperature that went out: the curve's polls and one of each save's.
+  const std::string monitor = rig.window->Text("txtMonitor");
+  int temperatureReads = 0;
+  for (std::size_t at = monitor.find(kTemperatureReadSent); at != std::string::npos;
+       at = monitor.find(kTemperatureReadSent, at + 1)) {
+    ++temperatureReads;
+  }
+  std::printf("window saves and curve %s%s: %d saves, %d done (%d files of failed saves), %d "
+              "wrong values, %d false successes; curve %d points (%d from automatic frames), %d "
+              "gaps, %d wrong values, %d false successes, %d reads of the temperature sent; "
+              "%llu answers sent, %d taken\n",
               how.name, how.halfDuplex ? " (half duplex)" : "", t.saves, t.savesDone,
-              t.filesOfFailedSaves, t.wrong, t.falseSuccess, t.samples, t.samplesShown,
-              t.samplesOfAutoFrames, t.sampleWrong, t.sampleFalse,
+              t.filesOfFailedSaves, t.wrong, t.falseSuccess, t.points, t.pointsOfAutoFrames,
+              t.gaps, t.pointWrong, t.pointFalse, temperatureReads,
               static_cast<unsigned long long>(rig.peer.Answered()), taken);
   RecordProperty("saves", t.saves);
   RecordProperty("saves_done", t.savesDone);
-  RecordProperty("samples", t.samples);
-  RecordProperty("samples_shown", t.samplesShown);
+  RecordProperty("points", t.points);
+  RecordProperty("gaps", t.gaps);
   std::string notes;
   for (std::size_t i = 0; i < t.notes.size() && i < 10; ++i) notes += t.notes[i] + "\n";
   EXPECT_TRUE(t.notes.empty()) << notes;
   EXPECT_EQ(t.wrong, 0) << notes;
   EXPECT_EQ(t.falseSuccess, 0) << notes;
-  EXPECT_EQ(t.sampleWrong, 0) << notes;
-  EXPECT_EQ(t.sampleFalse, 0) << notes;
-  // The campaign reached the files and the samples at all, except where nothing can answer.
+  EXPECT_EQ(t.pointWrong, 0) << notes;
+  EXPECT_EQ(t.pointFalse, 0) << notes;
+  // The campaign reached the files and the curve at all, except where nothing can answer.
+  EXPECT_GT(temperatureReads, t.saves);  // the curve polled
   if (how.echoNoModule) {
-    EXPECT_EQ(t.savesDone + t.filesOfFailedSaves + t.samplesShown, 0);
+    EXPECT_EQ(t.savesDone + t.filesOfFailedSaves + t.points, 0);
   } else {
     // A save needs an answer to each of its reads, and 全部读取 asks each once: on the noisy
     // line few saves get them all.
     EXPECT_GT(t.savesDone, how.noise ? 0 : t.saves / 4);
-    EXPECT_GT(t.samplesShown, t.samples / 4);
+    EXPECT_GT(t.points, 3 * t.saves / 2);
   }
 }
 
