@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ui_win32/Win32Text.h"
+#include "ui_win32/Win32Windows.h"
 #include "window/Layout.h"
 
 namespace ui_win32 {
@@ -19,32 +20,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"TW17CurveWindow";
 constexpr int kFirstId = 2000;
 constexpr int kIconResource = 1;
-
-template <class Fn>
-void Guarded(Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    OutputDebugStringA(e.what());
-  } catch (...) {
-    OutputDebugStringA("unknown exception in the curve window");
-  }
-}
-
-void RegisterCurveClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(kIconResource));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
-}
 
 COLORREF ToGdi(Colour c) { return RGB(c.red, c.green, c.blue); }
 
@@ -118,7 +93,7 @@ void PaintCurve(HDC dc, HFONT font, const std::vector<DrawCommand>& commands) {
 
 Win32CurveWindow::Win32CurveWindow(std::function<TemperatureCurve*()> model, HWND owner, int dpi)
     : model_(std::move(model)), dpi_(dpi > 0 ? dpi : 96) {
-  RegisterCurveClass();
+  RegisterPlainClass(kClassName, kIconResource);
   LOGFONTW lf{};
   lf.lfHeight = -MulDiv(9, dpi_, 72);
   lf.lfCharSet = GB2312_CHARSET;

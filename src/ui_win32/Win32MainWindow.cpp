@@ -7,9 +7,10 @@
 #include <exception>
 
 #include "ui_win32/Win32CurveWindow.h"
-#include "ui_win32/Win32Seams.h"
 #include "ui_win32/Win32Screen.h"
+#include "ui_win32/Win32Seams.h"
 #include "ui_win32/Win32Text.h"
+#include "ui_win32/Win32Windows.h"
 #include "window/Keys.h"
 #include "window/MonitorFile.h"
 #include "window/WebAddress.h"
@@ -32,14 +33,6 @@ COLORREF FromColourNumber(std::uint32_t colour) {
 
 int Scale(int dip, int dpi) { return MulDiv(dip, dpi, 96); }
 
-std::wstring WindowText(HWND hwnd) {
-  const int length = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 std::wstring ItemText(HWND combo, int index) {
   const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == CB_ERR) return {};
@@ -47,35 +40,6 @@ std::wstring ItemText(HWND combo, int index) {
   SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(length));
   return text;
-}
-
-// Runs a handler so that no exception crosses into the system's message dispatch.
-template <class Fn>
-void Guarded(Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    OutputDebugStringA(e.what());
-  } catch (...) {
-    OutputDebugStringA("unknown exception in a window handler");
-  }
-}
-
-void RegisterWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(kIconResource));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kIconResource),
-                                               IMAGE_ICON, 16, 16, 0));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
 }
 
 // The key's name as window/Keys.h writes it ("Alt+P", "F5", "Esc", "Return"), "" for a key no
@@ -118,7 +82,7 @@ Win32MainWindow::Win32MainWindow(window::frmMainSeams seams, int dpi)
     : dpi_(dpi > 0 ? dpi : 96), fixedDpi_(dpi > 0) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
-  RegisterWindowClass();
+  RegisterPlainClass(kClassName, kIconResource, true);
   faceBrush_ = GetSysColorBrush(COLOR_BTNFACE);
   const std::wstring caption = Widen(window::kCaptionPrefix) + Widen(window::kWebAddress);
   hwnd_ = CreateWindowExW(0, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -7,6 +7,7 @@
 #include "ui_win32/SplashPicture.h"
 #include "ui_win32/Win32Screen.h"
 #include "ui_win32/Win32Text.h"
+#include "ui_win32/Win32Windows.h"
 #include "window/Layout.h"
 #include "window/WebAddress.h"
 
@@ -18,27 +19,13 @@ constexpr int kFrameRow = 0;
 constexpr int kLabelRow = 1;
 constexpr int kLinkRow = 2;
 
-void RegisterSplashClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
-}
-
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != 0; }
 
 }  // namespace
 
 Win32SplashWindow::Win32SplashWindow(window::Module1& module, std::unique_ptr<platform::Timer> timer1,
                                      std::function<void()> showMain, int dpi) {
-  RegisterSplashClass();
+  RegisterPlainClass(kClassName);
   // A tool window stays out of the task bar; WS_POPUP has neither border nor title bar.
   hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"TW17", WS_POPUP,
                           0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ui_win32/Win32Text.h"
+#include "ui_win32/Win32Windows.h"
 #include "window/Layout.h"
 #include "window/StatsRows.h"
 #include "window/TypedFrame.h"
@@ -16,44 +17,11 @@ constexpr int kResetId = 100;
 constexpr int kRefreshTimer = 1;
 constexpr int kRowDips = 20;
 
-template <class Fn>
-void Guarded(Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    OutputDebugStringA(e.what());
-  } catch (...) {
-    OutputDebugStringA("unknown exception in a tool window handler");
-  }
-}
-
-void RegisterToolClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kToolClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
-}
-
-std::wstring WindowText(HWND hwnd) {
-  const int length = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 }  // namespace
 
 Win32ToolWindow::Win32ToolWindow(HWND owner, const std::wstring& title, SIZE clientDips, int dpi)
     : dpi_(dpi > 0 ? dpi : 96) {
-  RegisterToolClass();
+  RegisterPlainClass(kToolClassName);
   constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT outer{0, 0, Scale(clientDips.cx), Scale(clientDips.cy)};
   AdjustWindowRectEx(&outer, style, FALSE, WS_EX_TOOLWINDOW);
