@@ -7,12 +7,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "FakeWindow.h"
+#include "sim/Tw17Model.h"
 #include "support/AppFakes.h"
 #include "support/PanelStates.h"
+#include "support/SimModulePeer.h"
 #include "support/SimSerial.h"
 #include "support/VirtualTime.h"
+#include "window/StatsRows.h"
 
 namespace windowtest {
 
@@ -73,6 +77,31 @@ class ModelTest : public ::testing::Test {
   testsupport::VirtualWallClock wallClock{time};
   apptest::ScriptedFileChooser fileChooser;  // answers nothing unless told
   std::unique_ptr<FakeWindow> window;  // last: destroyed first
+};
+
+// The window opened on COM1 at 9600 to station 1, a simulated module (factory settings) behind it.
+class SimModuleModelTest : public ModelTest {
+ protected:
+  void StartOpen() {
+    library.AddPort(1);
+    module = std::make_unique<sim::Tw17Model>(sim::ModuleConfig{}, 0);
+    peer = std::make_unique<testsupport::SimModulePeer>(time, library, 1, *module);
+    Start();
+    window->SetText("Slaveaddr", "1");
+    Open(0, "9600");
+    ASSERT_TRUE(window->oComm()->PortOpen());
+  }
+  // The value of the 通讯统计 row labelled label.
+  std::string Row(std::string_view label) {
+    for (const window::StatRow& row : window->Model().StatisticsRows()) {
+      if (row.label == label) return row.value;
+    }
+    ADD_FAILURE() << "no row " << label;
+    return {};
+  }
+
+  std::unique_ptr<sim::Tw17Model> module;
+  std::unique_ptr<testsupport::SimModulePeer> peer;
 };
 
 }  // namespace windowtest

@@ -64,28 +64,7 @@ TEST(TypedFrameText, BytesAreTwoHexDigitsSpacesOptionalTheCrcOnAsk) {
   }
 }
 
-class TypedFrameWindowTest : public ModelTest {
- protected:
-  void StartOpen() {
-    library.AddPort(1);
-    module = std::make_unique<sim::Tw17Model>(sim::ModuleConfig{}, 0);
-    peer = std::make_unique<testsupport::SimModulePeer>(time, library, 1, *module);
-    Start();
-    window->SetText("Slaveaddr", "1");
-    Open(0, "9600");
-    ASSERT_TRUE(window->oComm()->PortOpen());
-  }
-  std::string Row(std::string_view label) {
-    for (const window::StatRow& row : window->Model().StatisticsRows()) {
-      if (row.label == label) return row.value;
-    }
-    ADD_FAILURE() << "no row " << label;
-    return {};
-  }
-
-  std::unique_ptr<sim::Tw17Model> module;
-  std::unique_ptr<testsupport::SimModulePeer> peer;
-};
+using TypedFrameWindowTest = SimModuleModelTest;
 
 TEST_F(TypedFrameWindowTest, TheMenuEntryAndItsKeyOpenTheWindow) {
   StartOpen();
